@@ -1,0 +1,63 @@
+#include "app/reader_session.h"
+
+#include <chrono>
+#include <thread>
+
+ReaderSession::~ReaderSession() {
+  // Leaving the program with a reader open frees it as closing the view does.
+  if (IsOpen()) Close(300);
+}
+
+OpenResult ReaderSession::Open(const std::string& portName, const OpenRequest& request,
+                               const StationChooser& chooser) {
+  if (IsOpen()) Close();
+  portName_ = portName;
+  if (!request.probe) {
+    PortSettings settings;
+    settings.baudRate = request.manualBaudRate;
+    settings.protocolMode = request.manualProtocol == 1 ? ProtocolBinary : ProtocolAscii;
+    port_ = OpenReaderPort(portName, settings, 0);
+  } else {
+    port_ = OpenReaderPort(portName, PortSettings{}, request.fast ? kProbeUserPort : kProbeStationId);
+  }
+  if (!port_) return OpenResult::PortFailed;
+
+  uint8_t station = 0xFF;
+  if (port_->protocolMode == ProtocolBinary) {
+    const std::vector<uint8_t> ids = ScanStationIds(port_.get());
+    if (ids.size() == 1) {
+      station = ids[0];
+    } else if (ids.size() > 1) {
+      station = chooser ? chooser(ids) : ids[0];
+    }
+  }
+
+  device_ = CreateReaderDevice(port_.get(), station);
+  if (!device_) {
+    CloseReaderPort(port_);
+    return OpenResult::DeviceFailed;
+  }
+  asciiMode_ = port_->protocolMode == ProtocolAscii;
+  baudRate_ = port_->baudRate;
+  if (asciiMode_) ResyncAscii(port_.get());
+  family_ = ReaderFamilyFromVersion(device_->versionText);
+  return OpenResult::Opened;
+}
+
+void ReaderSession::Close(int waitMs) {
+  if (!port_) return;
+  SetReadMode(port_.get(), ReadNormal);
+  if (family_ != 0) {
+    ResetReader(device_.get());
+  } else {
+    // Readers of family 0 may not know the name; the raw letter reaches every one of them.
+    SendCommand(device_.get(), "", "x");
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
+  DestroyReaderDevice(device_);
+  CloseReaderPort(port_);
+}
+
+bool ReaderSession::IsBootloader() const {
+  return device_ && device_->versionText.rfind("Bootloader", 0) == 0;
+}

@@ -1,0 +1,59 @@
+#pragma once
+// The device-facing half of opening and closing a reader, shared by the GUI, the command-line
+// tool and the tests. No Qt here.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "link/reader_link.h"
+
+struct OpenRequest {
+  bool probe = true;      // false: open once with the manual settings below
+  bool fast = false;      // probe with read-user-port instead of get-station-ID
+  int32_t manualBaudRate = 9600;
+  int manualProtocol = 0;  // 0 ASCII, 1 binary
+};
+
+enum class OpenResult {
+  Opened,
+  PortFailed,    // "Can not open communication device!"
+  DeviceFailed,  // "Can not initialize reader!"
+};
+
+class ReaderSession {
+ public:
+  // Picks one of several station IDs that answered the scan.
+  using StationChooser = std::function<uint8_t(const std::vector<uint8_t>& ids)>;
+
+  ReaderSession() = default;
+  ~ReaderSession();
+  ReaderSession(const ReaderSession&) = delete;
+  ReaderSession& operator=(const ReaderSession&) = delete;
+
+  // Steps 1 to 6 of opening: port, station ID, device, AsciiMode, resync, ReaderFamily.
+  // Without a chooser the first of several IDs is taken.
+  OpenResult Open(const std::string& portName, const OpenRequest& request, const StationChooser& chooser = {});
+  // Resets the reader ("reset", or the raw "x" for family 0), waits waitMs, frees device and port.
+  void Close(int waitMs = 350);
+
+  bool IsOpen() const { return port_ != nullptr; }
+  CReaderPort* Port() const { return port_.get(); }
+  CReaderDevice* Device() const { return device_.get(); }
+  int ReaderFamily() const { return family_; }
+  bool AsciiMode() const { return asciiMode_; }
+  int32_t BaudRate() const { return port_ ? port_->baudRate : baudRate_; }
+  uint8_t StationId() const { return device_ ? device_->stationId : 0xFF; }
+  const std::string& PortName() const { return portName_; }
+  std::string VersionText() const { return GetVersionText(device_.get()); }
+  std::string SerialText() const { return GetSerialText(device_.get()); }
+  bool IsBootloader() const;
+
+ private:
+  ReaderPortPtr port_;
+  ReaderDevicePtr device_;
+  std::string portName_;
+  int family_ = 0;  // kept as it was when the reader closes
+  bool asciiMode_ = true;
+  int32_t baudRate_ = 9600;
+};

@@ -1,0 +1,387 @@
+#include "link/framing.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "common/hex_text.h"
+#include "common/reader_buffer.h"
+#include "link/reader_device.h"
+
+namespace {
+constexpr uint8_t kStx = 0x02;
+constexpr uint8_t kEtx = 0x03;
+constexpr size_t kAsciiLineLimit = 512;
+constexpr size_t kFrameHoldLimit = 260;
+constexpr size_t kRawLimit = 255;
+constexpr size_t kTraceLimit = kTraceCapacity - 1;  // the text stays terminated in 2048 characters
+
+void TraceAppend(CReaderPort* port, std::string_view piece) {
+  if (port->trace.size() + piece.size() <= kTraceLimit) {
+    port->trace.append(piece);
+  } else if (port->trace.size() < kTraceLimit) {
+    port->trace.push_back('&');
+  }
+}
+
+void TraceByte(CReaderPort* port, uint8_t byte) {
+  char text[4];
+  std::snprintf(text, sizeof text, "%02X ", byte);
+  TraceAppend(port, text);
+}
+
+void ClearReceive(CReaderPort* port) {
+  port->receiveCount = 0;
+  port->receiveBuffer[0] = 0;
+}
+
+void StoreByte(CReaderPort* port, uint8_t byte) {
+  if (port->receiveCount + 1 < port->receiveBuffer.size()) {
+    port->receiveBuffer[port->receiveCount++] = byte;
+    port->receiveBuffer[port->receiveCount] = 0;
+  }
+}
+
+std::string_view Held(const CReaderPort* port) {
+  return {reinterpret_cast<const char*>(port->receiveBuffer.data()), port->receiveCount};
+}
+
+// ASCII collection. True when the held text is a complete line.
+bool AsciiLineComplete(const CReaderPort* port) {
+  const std::string_view held = Held(port);
+  if (held.size() >= 2 && held.substr(held.size() - 2) == "\r\n") return true;
+  return held.size() >= kAsciiLineLimit;
+}
+
+bool AsciiLineTerminated(const CReaderPort* port) {
+  const std::string_view held = Held(port);
+  return held.size() >= 2 && held.substr(held.size() - 2) == "\r\n";
+}
+
+std::string TakeAsciiLine(CReaderPort* port) {
+  std::string_view held = Held(port);
+  std::string line(AsciiLineTerminated(port) ? held.substr(0, held.size() - 2) : held.substr(0, kAsciiLineLimit));
+  ClearReceive(port);
+  return line;
+}
+
+// Appends one byte; true when it completed a line.
+bool AsciiAddByte(CReaderPort* port, uint8_t byte) {
+  if ((byte == '\r' || byte == '\n') && port->receiveCount == 0) return false;
+  StoreByte(port, byte);
+  return AsciiLineComplete(port);
+}
+
+enum class FrameStep { More, Complete, BadEnd };
+
+void ResetParser(CReaderPort* port) {
+  port->receiveState = 0;
+  port->remainingCount = 0;
+  port->runningCheck = 0;
+  ClearReceive(port);
+}
+
+FrameStep BinaryAddByte(CReaderPort* port, uint8_t byte, std::string& answer) {
+  if (port->receiveCount > kFrameHoldLimit) ResetParser(port);
+  StoreByte(port, byte);
+  switch (port->receiveState) {
+    case 0:
+      if (byte == kStx) {
+        port->receiveState = 1;
+      } else {
+        ClearReceive(port);
+      }
+      break;
+    case 1:
+      if (byte == 0x00) {
+        port->receiveState = 2;
+      } else {
+        port->receiveState = 0;
+        ClearReceive(port);
+      }
+      break;
+    case 2:
+      port->remainingCount = byte;
+      port->runningCheck = byte;
+      port->receiveState = 3;
+      break;
+    case 3:
+      --port->remainingCount;
+      port->runningCheck ^= byte;
+      if (port->remainingCount == 0) port->receiveState = 4;
+      break;
+    case 4:
+      if (byte == port->runningCheck) {
+        port->receiveState = 5;
+      } else {
+        port->receiveState = 0;
+        ClearReceive(port);
+      }
+      break;
+    default: {
+      FrameStep step = FrameStep::BadEnd;
+      if (byte == kEtx) {
+        const size_t d = port->receiveCount >= 5 ? port->receiveCount - 5 : 0;
+        const std::string_view data = Held(port).substr(3, d);
+        if (port->addressPrefix == 1 && d >= 2) {
+          port->lastStationId = static_cast<uint8_t>(data[0]);
+          answer = MakeCounted(data.substr(1));
+        } else {
+          answer = MakeCounted(data);
+        }
+        step = FrameStep::Complete;
+      }
+      ClearReceive(port);
+      port->receiveState = 0;
+      return step;
+    }
+  }
+  return FrameStep::More;
+}
+
+// Poll mode, ASCII: adds the complete line to the answer unless that would make it too long.
+// False when the call must end (line left pending, or an unterminated full line was taken).
+bool PollAppendLine(CReaderPort* port, std::string& answer) {
+  const bool terminated = AsciiLineTerminated(port);
+  const size_t lineLength = terminated ? port->receiveCount - 2 : kAsciiLineLimit;
+  // A line that does not fit is left for the next call; a line that could never fit (the answer
+  // is still empty) is delivered alone rather than left pending for ever.
+  if (!answer.empty() && (!terminated || answer.size() + 2 + lineLength >= 511)) return false;
+  if (!answer.empty()) answer += "\r\n";
+  answer += TakeAsciiLine(port);
+  return terminated;
+}
+
+void Receive(CReaderPort* port, int timeoutMs, std::string& answer) {
+  answer.clear();
+  if (!port || !port->handle.IsOpen()) return;
+  const uint8_t mode = port->readMode;
+  const bool highRes = port->highResolutionMode;
+  const bool ascii = port->protocolMode == ProtocolAscii;
+
+  if (highRes) {
+    SetDriverTimeouts(port, 10);
+    // The countdown must not disturb a running response-time measurement.
+    const double elapsed = port->timer.stopwatchElapsed;
+    const int64_t last = port->timer.stopwatchLastReading;
+    TimerStartCountdown(port->timer, timeoutMs);
+    port->timer.stopwatchElapsed = elapsed;
+    port->timer.stopwatchLastReading = last;
+  } else {
+    SetDriverTimeouts(port, mode == ReadNormal ? timeoutMs : 0);
+  }
+
+  // A complete line may be waiting from an earlier Poll call.
+  if (ascii && mode != ReadRaw && port->receiveCount > 0 && AsciiLineComplete(port)) {
+    if (mode == ReadNormal) {
+      answer = TakeAsciiLine(port);
+      return;
+    }
+    if (!PollAppendLine(port, answer)) return;
+  }
+
+  bool firstByte = true;
+  for (;;) {
+    uint8_t byte = 0;
+    const int r = port->handle.ReadByte(byte);
+    if (r != 1) {
+      if (port->firstBytePending) TimerStopwatchAccumulate(port->timer);
+      if (r < 0) break;  // the device is gone: nothing more will come
+      if (mode == ReadNormal && highRes && !TimerCountdownExpired(port->timer)) continue;
+      break;
+    }
+    if (port->firstBytePending) {
+      port->firstByteTime = TimerStopwatchElapsedMs(port->timer);
+      port->firstBytePending = false;
+    }
+    if (port->traceEnabled) {
+      if (firstByte) TraceAppend(port, "<<");
+      TraceByte(port, byte);
+    }
+    firstByte = false;
+
+    if (mode == ReadRaw) {
+      StoreByte(port, byte);
+      if (port->receiveCount >= kRawLimit) break;
+    } else if (ascii) {
+      if (AsciiAddByte(port, byte)) {
+        if (mode == ReadNormal) {
+          answer = TakeAsciiLine(port);
+          return;
+        }
+        if (!PollAppendLine(port, answer)) return;
+      }
+    } else {
+      const FrameStep step = BinaryAddByte(port, byte, answer);
+      if (step == FrameStep::Complete && (mode != ReadNormal || CountedData(answer).size() > 0)) return;
+      if (step == FrameStep::BadEnd && mode != ReadNormal) {
+        answer.clear();
+        return;
+      }
+      if (step == FrameStep::Complete) answer.clear();
+    }
+    if (highRes && TimerCountdownExpired(port->timer)) break;
+  }
+
+  if (mode == ReadRaw) {
+    answer = MakeCounted(Held(port).substr(0, kRawLimit));
+    ClearReceive(port);
+  }
+}
+}  // namespace
+
+std::string BuildFrame(const CReaderDevice* device, std::string_view letters, std::string_view parameters) {
+  if (!device || !device->port) return {};
+  if (letters.empty() && parameters.empty()) return {};
+  if (device->port->protocolMode == ProtocolAscii) {
+    std::string frame(letters);
+    frame.append(parameters);
+    return frame;
+  }
+  const std::string_view data = CountedData(parameters);
+  const uint8_t address = device->broadcast ? 0xFF : device->stationId;
+  const uint8_t length = static_cast<uint8_t>(letters.size() + data.size());
+  std::string frame;
+  frame.reserve(letters.size() + data.size() + 5);
+  frame.push_back(static_cast<char>(kStx));
+  frame.push_back(static_cast<char>(address));
+  frame.push_back(static_cast<char>(length));
+  uint8_t check = address ^ length;
+  for (char c : letters) {
+    frame.push_back(c);
+    check ^= static_cast<uint8_t>(c);
+  }
+  for (char c : data) {
+    frame.push_back(c);
+    check ^= static_cast<uint8_t>(c);
+  }
+  frame.push_back(static_cast<char>(check));
+  frame.push_back(static_cast<char>(kEtx));
+  return frame;
+}
+
+int WriteFrame(CReaderPort* port, std::string_view frame) {
+  if (!port) return 0;
+  if (frame.empty()) return -1;
+  if (port->traceEnabled) {
+    if (port->protocolMode == ProtocolBinary) {
+      TraceAppend(port, ">>");
+      for (char c : frame) TraceByte(port, static_cast<uint8_t>(c));
+    } else if (port->trace.size() + 2 + frame.size() <= kTraceLimit - 1) {
+      port->trace.append(">>");
+      port->trace.append(frame);
+    } else {
+      TraceAppend(port, "&");
+    }
+  }
+  if (port->timingEnabled) {
+    port->firstBytePending = true;
+    port->transmitEstimate = (static_cast<double>(frame.size()) + 1.0) * 10000.0 / port->baudRate;
+    port->timer.stopwatchElapsed = 0.0;
+    TimerStopwatchAccumulate(port->timer);
+    port->timer.stopwatchElapsed = 0.0;
+  }
+  const long written = port->handle.Write(AsBytes(frame));
+  return written == static_cast<long>(frame.size()) ? static_cast<int>(written) : 0;
+}
+
+void CollectAnswer(CReaderPort* port, std::string& answer) {
+  answer.clear();
+  if (!port) return;
+  Receive(port, port->answerTimeout, answer);
+}
+
+void CollectAnswerTimed(CReaderPort* port, int ms, std::string& answer) {
+  answer.clear();
+  if (!port) return;
+  Receive(port, ms, answer);
+}
+
+void ResyncAscii(CReaderPort* port, int ms) {
+  if (!port || port->protocolMode != ProtocolAscii) return;
+  WriteFrame(port, ".");
+  PurgeInput(port, 100);
+  WriteFrame(port, ".");
+  uint8_t byte = 0;
+  if (port->highResolutionMode) {
+    SetDriverTimeouts(port, 10);
+    TimerStartCountdown(port->timer, ms);
+    for (;;) {
+      const int r = port->handle.ReadByte(byte);
+      if (r == 1 && byte == '?') break;
+      if (r < 0 || TimerCountdownExpired(port->timer)) break;
+    }
+  } else {
+    SetDriverTimeouts(port, ms);
+    while (port->handle.ReadByte(byte) == 1 && byte != '?') {
+    }
+  }
+  PurgeInput(port, 100);
+}
+
+void ResyncAscii(CReaderPort* port) {
+  if (!port) return;
+  const uint8_t mode = port->readMode;
+  port->readMode = ReadNormal;
+  ResyncAscii(port, port->answerTimeout);
+  port->readMode = mode;
+}
+
+std::vector<uint8_t> ScanStationIds(CReaderPort* port) {
+  std::vector<uint8_t> ids;
+  if (!port) return ids;
+  const uint8_t mode = port->readMode;
+  const int timeout = port->answerTimeout;
+  SetReadMode(port, ReadNormal);
+
+  int scanMs = kProbeTable[0].stationScanMs;
+  for (const ProbeRate& row : kProbeTable) {
+    if (row.baudRate == port->baudRate) scanMs = row.stationScanMs;
+  }
+  TimerRecord countdown;
+  TimerInit(countdown);
+  if (port->highResolutionMode) {
+    port->answerTimeout = 10;
+    TimerStartCountdown(countdown, scanMs);
+  } else {
+    port->answerTimeout = scanMs;
+  }
+
+  const bool ascii = port->protocolMode == ProtocolAscii;
+  WriteFrame(port, ascii ? std::string_view("g") : std::string_view("\x02\xFF\x01g\x99\x03", 6));
+
+  std::string answer;
+  for (;;) {
+    CollectAnswer(port, answer);
+    const std::string_view data = ascii ? std::string_view(answer) : CountedData(answer);
+    const bool pendingQuestion = port->receiveCount > 0 && port->receiveBuffer[0] == '?';
+    if ((ascii && answer == "?") || (!ascii && !data.empty() && data[0] == '?') || pendingQuestion) {
+      ids.push_back(0x01);
+      break;
+    }
+    if (ascii && answer.size() >= 2) {
+      ids.push_back(static_cast<uint8_t>(ParseHexText(answer.substr(0, 2))));
+      break;
+    }
+    if (!ascii && !data.empty() && data[0] != 0x00) ids.push_back(static_cast<uint8_t>(data[0]));
+    if (port->highResolutionMode) {
+      if (TimerCountdownExpired(countdown)) break;
+    } else if (answer.empty()) {
+      break;
+    }
+    if (!port->handle.IsOpen()) break;
+  }
+
+  port->answerTimeout = timeout;
+  SetReadMode(port, mode);
+  return ids;
+}
+
+void SetReadMode(CReaderPort* port, uint8_t mode) {
+  if (!port) return;
+  port->readMode = mode;
+  ResetParser(port);  // a half frame without its bytes would only confuse the parser
+}
+
+uint8_t GetReadMode(const CReaderPort* port) { return port ? port->readMode : static_cast<uint8_t>(ReadNormal); }
+
+uint8_t GetProtocolMode(const CReaderPort* port) { return port ? port->protocolMode : static_cast<uint8_t>(ProtocolAscii); }

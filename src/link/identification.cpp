@@ -1,0 +1,130 @@
+#include "link/identification.h"
+
+#include <new>
+
+#include "common/reader_buffer.h"
+
+namespace {
+bool StartsWith(std::string_view s, std::string_view prefix) {
+  return s.size() >= prefix.size() && s.substr(0, prefix.size()) == prefix;
+}
+
+// A row matches when its prefix, compared over the length of the head (the text before the
+// first "."), equals the head.
+bool HeadMatches(std::string_view version, std::string_view prefix) {
+  const std::string_view head = version.substr(0, version.find('.'));
+  return prefix.substr(0, head.size()) == head;
+}
+
+template <class T>
+ReaderDevicePtr Make() {
+  return ReaderDevicePtr(new (std::nothrow) T());
+}
+}  // namespace
+
+ReaderDevicePtr DeviceForVersionText(std::string_view v) {
+  if (v.empty()) return nullptr;
+  switch (v[0]) {
+    case 'B':
+      if (HeadMatches(v, "Bootloader 0") || HeadMatches(v, "Bootloader 1")) return Make<CDeviceBootloader>();
+      break;
+    case 'G':
+      if (HeadMatches(v, "Gimlet 2")) return Make<CDeviceGimlet2>();
+      break;
+    case 'Q':
+      if (StartsWith(v, "Quern 0.9v")) return Make<CDeviceQuern>();
+      break;
+    case 'T':
+      if (HeadMatches(v, "Tamsin 1")) return Make<CDeviceTamsinHalyard1>();
+      break;
+    case 'S':
+      if (StartsWith(v, "Sorrel 0.15d") || StartsWith(v, "Sorrel 0.15e")) return Make<CDeviceSorrel015>();
+      if (HeadMatches(v, "Sorrel 1")) return Make<CDeviceSorrel1>();
+      break;
+    case 'H':
+      if (HeadMatches(v, "Halyard 0")) return Make<CDeviceHalyard0>();
+      if (HeadMatches(v, "Halyard 1")) return Make<CDeviceTamsinHalyard1>();
+      break;
+    case 'C':
+      if (HeadMatches(v, "Corvid 1")) return Make<CDeviceCorvid1>();
+      break;
+    default:
+      break;
+  }
+  return nullptr;
+}
+
+int ReaderFamilyFromVersion(std::string_view v) {
+  int family = FamilyOther;
+  if (StartsWith(v, "Sorrel 0.14")) family = FamilySorrel014;
+  if (StartsWith(v, "Sorrel 0.15")) family = FamilySorrel015;
+  if (StartsWith(v, "Quern 0.9v")) family = FamilyQuern;
+  if (StartsWith(v, "Gimlet 2.0")) family = FamilyGimlet20;
+  if (StartsWith(v, "Gimlet 2") && !StartsWith(v, "Gimlet 2.0")) family = FamilyGimlet2;
+  if (StartsWith(v, "Halyard 1")) family = FamilyTamsinHalyard1;
+  if (StartsWith(v, "Tamsin 1")) family = FamilyTamsinHalyard1;
+  if (StartsWith(v, "Corvid 1")) family = FamilyCorvid1;
+  if (StartsWith(v, "Sorrel 1")) family = FamilySorrel1;
+  return family;
+}
+
+ReaderDevicePtr CreateReaderDevice(CReaderPort* port, uint8_t stationId) {
+  if (!port) return nullptr;
+  const uint8_t mode = port->readMode;
+  SetReadMode(port, ReadNormal);
+  ResyncAscii(port, port->answerTimeout);
+
+  const bool ascii = port->protocolMode == ProtocolAscii;
+  if (ascii) {
+    WriteFrame(port, "v");
+  } else {
+    const char frame[] = {0x02, static_cast<char>(stationId), 0x01, 'v', static_cast<char>(stationId ^ 0x77), 0x03};
+    WriteFrame(port, std::string_view(frame, sizeof frame));
+  }
+  std::string answer;
+  CollectAnswerTimed(port, 100, answer);
+  std::string version = ascii ? answer : std::string(CountedData(answer));
+  if (const size_t nul = version.find('\0'); nul != std::string::npos) version.resize(nul);
+
+  ReaderDevicePtr device = DeviceForVersionText(version);
+  if (!device) {
+    bool accepted = false;
+    if (ascii ? StartsWith(version, "?") : version.empty()) {
+      if (ascii) {
+        WriteFrame(port, "pr");
+      } else {
+        WriteFrame(port, std::string_view("\x02\xFF\x02pr\xFF\x03", 7));
+      }
+      CollectAnswer(port, answer);
+      if (ascii) {
+        accepted = StartsWith(answer, "00") || StartsWith(answer, "01");
+      } else {
+        const std::string_view data = CountedData(answer);
+        accepted = !data.empty() && (data[0] == 0x00 || data[0] == 0x01);
+      }
+    }
+    if (accepted) {
+      device = Make<CDeviceSorrel014>();
+      if (version.size() <= 1) version = "Sorrel 0.14e/f";
+    } else {
+      device = Make<CDeviceUnknown>();
+      version = "Unknown";
+    }
+    if (!device) return nullptr;
+  }
+
+  device->versionText = version.substr(0, 99);
+  device->stationId = stationId;
+  device->port = port;
+  device->broadcast = false;
+  device->ReadSerialNumber();
+
+  if (ascii) {
+    WriteFrame(port, "x");
+    CollectAnswer(port, answer);
+  }
+  if (mode != ReadNormal) SetReadMode(port, mode);
+  return device;
+}
+
+std::string GetLinkVersion() { return "3.0.0"; }

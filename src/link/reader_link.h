@@ -1,0 +1,7 @@
+#pragma once
+// Everything the rest of the program uses of the reader link.
+#include "link/framing.h"
+#include "link/identification.h"
+#include "link/reader_device.h"
+#include "link/reader_port.h"
+#include "link/timer.h"

@@ -1,0 +1,82 @@
+#pragma once
+// One open serial line to a reader: line settings, probing, time-outs, receive state, trace.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "link/timer.h"
+#include "platform/serial_port.h"
+
+enum ProtocolMode : uint8_t { ProtocolAscii = 0, ProtocolBinary = 1 };
+enum ReadMode : uint8_t { ReadNormal = 0, ReadRaw = 1, ReadPoll = 2 };
+
+// OpenReaderPort flags.
+inline constexpr unsigned kProbeStationId = 1;  // probe with get-station-ID
+inline constexpr unsigned kProbeUserPort = 2;   // probe with read-user-port ("fast")
+inline constexpr unsigned kProbeFirstFour = 4;  // try only the first four baud rates
+
+struct PortSettings {
+  int32_t baudRate = 9600;
+  uint8_t protocolMode = ProtocolAscii;
+};
+
+inline constexpr size_t kReceiveBufferSize = 516;
+inline constexpr size_t kTraceCapacity = 2048;
+
+struct CReaderPort {
+  uint8_t receiveState = 0;
+  int32_t remainingCount = 0;
+  uint8_t runningCheck = 0;
+  int32_t answerTimeout = 300;
+  std::array<uint8_t, kReceiveBufferSize> receiveBuffer{};
+  uint32_t receiveCount = 0;
+  SerialPort handle;
+  std::string portName;
+  int32_t baudRate = 9600;
+  uint8_t protocolMode = ProtocolAscii;
+  uint8_t readMode = ReadNormal;
+  bool highResolutionMode = false;
+  bool firstBytePending = false;
+  bool timingEnabled = false;
+  TimerRecord timer;
+  double firstByteTime = 0.0;
+  double transmitEstimate = 0.0;
+  std::string trace;  // at most kTraceCapacity - 1 characters
+  bool traceEnabled = false;
+  uint8_t addressPrefix = 0;
+  uint8_t lastStationId = 0xFF;
+};
+
+using ReaderPortPtr = std::unique_ptr<CReaderPort>;
+
+// Opens "comN" (any case). flags: kProbeStationId / kProbeUserPort probe baud rate and protocol,
+// kProbeFirstFour limits the probe to 9600, 115200, 460800 and 57600. Without probe bits the
+// settings are used. Nothing when the port does not open or no reader answers the probe.
+ReaderPortPtr OpenReaderPort(std::string_view name, const PortSettings& settings, unsigned flags);
+void CloseReaderPort(ReaderPortPtr& port);
+
+// Reads and drops what arrives for ms (high-resolution) or until the line is quiet for ms;
+// empties the receive state. The one-argument form uses the answer time-out, in Normal mode.
+void PurgeInput(CReaderPort* port, int ms);
+void PurgeInput(CReaderPort* port);
+
+// Answer time-out of the port, or of the process-wide default (300 ms) when port is null.
+void SetPortTimeout(CReaderPort* port, int ms);
+int GetPortTimeout(const CReaderPort* port);
+
+// Driver time-outs in ms (0: a read returns at once).
+void SetDriverTimeouts(CReaderPort* port, int ms);
+
+// The seven baud rates in probe order with their station-scan times.
+struct ProbeRate {
+  int32_t baudRate;
+  int32_t stationScanMs;
+};
+inline constexpr std::array<ProbeRate, 7> kProbeTable{{
+    {9600, 2050}, {115200, 140}, {460800, 40}, {57600, 370}, {19200, 1050}, {38400, 510}, {230400, 70}}};
+
+// Answer time-out of the probe's 100 ms exchanges; tests shorten it where nothing depends on it.
+void SetProbeAnswerTimeout(int ms);
+int ProbeAnswerTimeout();

@@ -1,0 +1,65 @@
+#pragma once
+// A simulated reader (or several readers sharing one line) behind a pseudo-terminal.
+// The line is linked into the port directory as comN, so programs open it like a real port.
+// It answers only while the line speed the program set equals its own, as a real reader would.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+enum class Family {
+  Sorrel014, Sorrel015, Sorrel1, Corvid1, Gimlet20, Gimlet2, Tamsin1, Halyard0, Halyard1, Quern,
+  Bootloader, Unknown
+};
+
+// "sorrel014", "gimlet2", ... as on the command line; false for an unknown word.
+bool ParseFamily(const std::string& word, Family& family);
+std::string FamilyWord(Family family);
+// The version text the family answers ("Gimlet 2.x"); empty for families that do not answer it.
+std::string FamilyVersionText(Family family);
+
+struct SimConfig {
+  Family family = Family::Gimlet2;
+  bool binary = false;               // protocol
+  int baudRate = 9600;
+  std::vector<uint8_t> stations{0x01};  // one reader per entry, all on the same line
+  bool prefix = false;               // binary answers carry the station ID as first data byte
+  std::string linkName = "com1";     // name of the link in the port directory ("" = no link)
+  std::string portDirectory;         // "" = the program's port directory (COMPORT_DIR or default)
+  std::string logFile;               // "" = no log of received bytes
+  int continuousReadIntervalMs = 100;  // time between card numbers in continuous read
+  int answerDelayMs = 0;             // time before each answer starts
+};
+
+class Simulator {
+ public:
+  explicit Simulator(SimConfig config);
+  ~Simulator();  // stops, removes the link
+  Simulator(const Simulator&) = delete;
+  Simulator& operator=(const Simulator&) = delete;
+
+  // Creates the pty and the link and starts answering on a background thread.
+  bool Start();
+  void Stop();
+
+  const std::string& SlavePath() const;  // e.g. /dev/pts/7
+  std::string LinkPath() const;          // <port directory>/comN, or "" without a link
+
+  // Test controls (thread-safe).
+  void InjectBytes(const std::string& bytes);  // sends bytes on the line unasked
+  void Vanish();                               // closes the line as if the device were unplugged
+  std::string ReceivedBytes() const;           // everything received so far (at the right speed)
+  void ClearReceived();
+  uint8_t Register(uint8_t station, uint8_t address) const;
+  void SetRegister(uint8_t station, uint8_t address, uint8_t value);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace sim
