@@ -56,6 +56,11 @@ class Simulator {
   void ClearReceived();
   uint8_t Register(uint8_t station, uint8_t address) const;
   void SetRegister(uint8_t station, uint8_t address, uint8_t value);
+  // The card in the reader's field (every reader starts with one: UID 3A 5C 81 <station>).
+  void SetCardPresent(uint8_t station, bool present);
+  std::vector<uint8_t> CardUid(uint8_t station) const;
+  std::vector<uint8_t> CardBlock(uint8_t station, int block) const;  // empty when out of range
+  bool ContinuousReading(uint8_t station) const;
 
  private:
   struct Impl;

@@ -1,0 +1,158 @@
+// quillon-sim: simulated reader(s) on a pseudo-terminal linked into the port directory.
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "sim/simulator.h"
+
+namespace {
+
+volatile std::sig_atomic_t g_stop = 0;
+
+void OnSignal(int) { g_stop = 1; }
+
+void Usage(FILE* out) {
+  std::fputs(
+      "Usage: quillon-sim [options]\n"
+      "Simulates one or more RFID reader modules behind a pseudo-terminal named comN.\n"
+      "\n"
+      "  --family F          sorrel014 sorrel015 sorrel1 corvid1 gimlet20 gimlet2 tamsin1\n"
+      "                      halyard0 halyard1 quern bootloader unknown (default gimlet2)\n"
+      "  --protocol P        ascii or binary (default ascii)\n"
+      "  --baud N            9600 19200 38400 57600 115200 230400 460800 (default 9600)\n"
+      "  --station ID        station ID, hex (0x0A, 0Ah) or decimal; repeat for several readers\n"
+      "                      on one line (binary protocol; default 1)\n"
+      "  --prefix            binary answers carry the station ID as first data byte\n"
+      "  --link comN         name in the port directory (default com1)\n"
+      "  --port-dir DIR      port directory (default $COMPORT_DIR or ~/.config/comports)\n"
+      "  --log FILE          append every received byte with a time stamp to FILE\n"
+      "  --interval MS       time between card numbers in continuous read (default 100)\n"
+      "  --delay MS          time before each answer (default 0)\n"
+      "  --exit-with-parent  stop when the process that started us ends\n"
+      "  --help              show this text\n",
+      out);
+}
+
+bool ParseNumber(const std::string& text, long& value) {
+  std::string t = text;
+  int base = 10;
+  if (t.size() > 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X')) {
+    t = t.substr(2);
+    base = 16;
+  } else if (!t.empty() && (t.back() == 'h' || t.back() == 'H')) {
+    t.pop_back();
+    base = 16;
+  }
+  if (t.empty()) return false;
+  char* end = nullptr;
+  value = std::strtol(t.c_str(), &end, base);
+  return end && *end == '\0';
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  sim::SimConfig config;
+  config.stations.clear();
+  bool exitWithParent = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "quillon-sim: %s needs a value\n", arg.c_str());
+        return false;
+      }
+      out = argv[++i];
+      return true;
+    };
+    std::string v;
+    long n = 0;
+    if (arg == "--help" || arg == "-h") {
+      Usage(stdout);
+      return 0;
+    } else if (arg == "--family") {
+      if (!value(v)) return 2;
+      if (!sim::ParseFamily(v, config.family)) {
+        std::fprintf(stderr, "quillon-sim: unknown family '%s'\n", v.c_str());
+        return 2;
+      }
+    } else if (arg == "--protocol") {
+      if (!value(v)) return 2;
+      if (v != "ascii" && v != "binary") {
+        std::fprintf(stderr, "quillon-sim: protocol must be ascii or binary\n");
+        return 2;
+      }
+      config.binary = v == "binary";
+    } else if (arg == "--baud") {
+      if (!value(v)) return 2;
+      if (!ParseNumber(v, n) || (n != 9600 && n != 19200 && n != 38400 && n != 57600 && n != 115200 &&
+                                 n != 230400 && n != 460800)) {
+        std::fprintf(stderr, "quillon-sim: unsupported baud rate '%s'\n", v.c_str());
+        return 2;
+      }
+      config.baudRate = static_cast<int>(n);
+    } else if (arg == "--station") {
+      if (!value(v)) return 2;
+      if (!ParseNumber(v, n) || n < 0 || n > 0xFE) {
+        std::fprintf(stderr, "quillon-sim: station ID must be 00h..FEh, not '%s'\n", v.c_str());
+        return 2;
+      }
+      config.stations.push_back(static_cast<uint8_t>(n));
+    } else if (arg == "--prefix") {
+      config.prefix = true;
+    } else if (arg == "--link") {
+      if (!value(config.linkName)) return 2;
+    } else if (arg == "--port-dir") {
+      if (!value(config.portDirectory)) return 2;
+    } else if (arg == "--log") {
+      if (!value(config.logFile)) return 2;
+    } else if (arg == "--interval" || arg == "--delay") {
+      if (!value(v)) return 2;
+      if (!ParseNumber(v, n) || n < 0 || n > 60000) {
+        std::fprintf(stderr, "quillon-sim: %s takes milliseconds 0..60000\n", arg.c_str());
+        return 2;
+      }
+      (arg == "--interval" ? config.continuousReadIntervalMs : config.answerDelayMs) = static_cast<int>(n);
+    } else if (arg == "--exit-with-parent") {
+      exitWithParent = true;
+    } else {
+      std::fprintf(stderr, "quillon-sim: unknown option '%s' (try --help)\n", arg.c_str());
+      return 2;
+    }
+  }
+  if (config.stations.empty()) config.stations.push_back(0x01);
+  if (!config.binary && config.stations.size() > 1) {
+    std::fprintf(stderr, "quillon-sim: several stations need --protocol binary\n");
+    return 2;
+  }
+
+  struct sigaction sa {};
+  sa.sa_handler = OnSignal;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGINT, &sa, nullptr);
+  sigaction(SIGTERM, &sa, nullptr);
+  sigaction(SIGHUP, &sa, nullptr);
+  if (exitWithParent) {
+    const pid_t parent = getppid();
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parent) return 0;  // the parent ended before we asked
+  }
+
+  sim::Simulator simulator(config);
+  if (!simulator.Start()) {
+    std::fprintf(stderr, "quillon-sim: could not create the line\n");
+    return 1;
+  }
+  std::printf("%s reader (%s, %d baud) on %s -> %s\n", sim::FamilyWord(config.family).c_str(),
+              config.binary ? "binary" : "ascii", config.baudRate,
+              simulator.LinkPath().empty() ? "(no link)" : simulator.LinkPath().c_str(),
+              simulator.SlavePath().c_str());
+  std::fflush(stdout);
+  while (!g_stop) pause();
+  simulator.Stop();
+  return 0;
+}

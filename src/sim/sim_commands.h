@@ -1,0 +1,42 @@
+#pragma once
+// The command letters each simulated family understands and the parameters each takes.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "sim/simulator.h"
+
+namespace sim {
+
+enum class Op {
+  Reset, Version, StationId, Select, Login, ReadBlock, WriteBlock, ReadRegister, WriteRegister,
+  ReadUserPort, WriteUserPort, AntennaOn, AntennaOff, ContinuousRead, HighspeedSelect,
+  LedGreen, LedRed, LedOff, LockBlock, SetImmediate
+};
+
+// How many parameter bytes follow the letters (ASCII: twice as many hex digits).
+// Login is special: sector, optional key type, then a 6-byte key or CR (stored key).
+struct CommandDef {
+  std::string letters;
+  Op op;
+  int paramBytes;  // -1 for login
+};
+
+// The family's commands; empty for families that answer nothing.
+const std::vector<CommandDef>& FamilyCommands(Family family);
+
+// The `ReaderFamily` code (0..8) whose register map the family uses; 0 for none.
+int RegisterFamilyCode(Family family);
+
+// Serial-number registers: 00h..03h for the Sorrel families, 00h..04h for the others.
+int SerialRegisterCount(Family family);
+
+// Register holding the station ID, the baud code and the protocol flags ("Prot. 1").
+uint8_t StationRegister(Family family);
+uint8_t BaudRegister(Family family);
+uint8_t ProtocolRegister(Family family);
+
+// Lines end LF CR and "?" has no line end on this family.
+bool SwapsLineEnd(Family family);
+
+}  // namespace sim

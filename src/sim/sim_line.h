@@ -1,0 +1,43 @@
+#pragma once
+// The simulator's end of the serial line: a pseudo-terminal master, plus the comN link that
+// lets programs open the slave by port name.
+#include <string>
+
+namespace sim {
+
+class PtyLine {
+ public:
+  PtyLine() = default;
+  ~PtyLine();
+  PtyLine(const PtyLine&) = delete;
+  PtyLine& operator=(const PtyLine&) = delete;
+
+  // Creates the pty with a raw 8N1 slave at 9600 baud. We keep a slave descriptor open so the
+  // master never reads EIO while the program has closed the port between opens.
+  bool Open();
+  void Close();
+
+  int masterFd() const { return master_; }
+  const std::string& slavePath() const { return slavePath_; }
+
+  // The speed the program set on the line (the slave's termios, seen through the master);
+  // 0 when unknown.
+  int LineSpeed() const;
+
+  // Writes everything unless the program stops reading for `timeoutMs` (then the rest is
+  // dropped, as bytes on a wire nobody listens to). `wakeFd` ends the wait early when readable.
+  bool WriteAll(const std::string& bytes, int timeoutMs, int wakeFd) const;
+
+ private:
+  int master_ = -1;
+  int slave_ = -1;
+  std::string slavePath_;
+};
+
+// Links `linkPath` to `target`, creating its directory. An existing link is replaced (a link
+// left behind by a simulator that was killed); any other file there makes this fail.
+bool CreatePortLink(const std::string& linkPath, const std::string& target, std::string& error);
+// Removes the link if it still points to `target` (another simulator may have taken the name).
+void RemovePortLink(const std::string& linkPath, const std::string& target);
+
+}  // namespace sim

@@ -1,0 +1,228 @@
+#include "sim/sim_reader.h"
+
+#include <algorithm>
+
+#include "common/hex_text.h"
+
+namespace sim {
+namespace {
+
+constexpr std::array<int, 7> kBaudCodes{9600, 19200, 38400, 57600, 115200, 230400, 460800};
+constexpr uint8_t kProtocolBinaryBit = 0x02;
+constexpr uint8_t kCr = 0x0D;
+const Bytes kTransportKey(6, 0xFF);
+
+std::string Text(const Bytes& b) { return std::string(b.begin(), b.end()); }
+
+// Register whose bit 1 switches the start-up message off; -1 where the family has none.
+int StartupFlagRegister(Family family) {
+  switch (RegisterFamilyCode(family)) {
+    case 4:
+    case 6:
+    case 7: return 0x13;
+    case 5: return 0x10;
+    default: return -1;
+  }
+}
+
+}  // namespace
+
+Card::Card(Bytes cardUid) : uid(std::move(cardUid)) {
+  uint8_t bcc = 0;
+  for (size_t i = 0; i < uid.size() && i < 4; ++i) {
+    blocks[0][i] = uid[i];
+    bcc ^= uid[i];
+  }
+  blocks[0][4] = bcc;
+  blocks[0][5] = 0x08;
+  blocks[0][6] = 0x04;
+  for (int b = 3; b < kCardBlocks; b += 4) {
+    auto& t = blocks[b];
+    std::fill(t.begin(), t.end(), 0xFF);
+    t[6] = 0xFF;
+    t[7] = 0x07;
+    t[8] = 0x80;
+    t[9] = 0x69;
+  }
+}
+
+int BaudCodeFor(int baudRate) {
+  for (size_t i = 0; i < kBaudCodes.size(); ++i) {
+    if (kBaudCodes[i] == baudRate) return static_cast<int>(i);
+  }
+  return 0;
+}
+
+int BaudRateForCode(int code) {
+  return code >= 0 && code < static_cast<int>(kBaudCodes.size()) ? kBaudCodes[code] : 9600;
+}
+
+SimReader::SimReader(Family family, uint8_t station, bool binary, bool prefix, int baudRate)
+    : family_(family),
+      station_(station),
+      binary_(binary),
+      prefix_(prefix),
+      baudRate_(baudRate),
+      card_(Bytes{0x3A, 0x5C, 0x81, station}),
+      ascii_(FamilyCommands(family)) {
+  for (const auto& [address, value] : SimFactoryRegisters(family)) registers_[address] = value;
+  if (RegisterFamilyCode(family) != 0) {
+    // The registers describe how the reader was started, so a reset keeps it as it is.
+    registers_[StationRegister(family)] = station;
+    registers_[BaudRegister(family)] = static_cast<uint8_t>(
+        (registers_[BaudRegister(family)] & 0xF8) | BaudCodeFor(baudRate));
+    uint8_t& prot = registers_[ProtocolRegister(family)];
+    prot = binary ? (prot | kProtocolBinaryBit) : (prot & ~kProtocolBinaryBit);
+  }
+  const uint8_t serial[5] = {0x20, 0x26, 0x12, station, 0x5A};
+  for (int i = 0; i < SerialRegisterCount(family); ++i) registers_[i] = serial[i];
+}
+
+std::string SimReader::Unknown() const {
+  if (binary_) {
+    // The oldest firmware keeps quiet in binary mode; that is how the host tells it apart.
+    if (family_ == Family::Sorrel014) return {};
+    return Frame({Answer::Text, "?", {}});
+  }
+  return SwapsLineEnd(family_) ? "?" : AsciiLine("?", false);
+}
+
+std::string SimReader::Frame(const Answer& answer) const {
+  if (answer.kind == Answer::None) return {};
+  if (binary_) {
+    Bytes data;
+    if (prefix_) data.push_back(station_);
+    if (answer.kind == Answer::Text) {
+      for (char c : answer.text) data.push_back(static_cast<uint8_t>(c));
+    } else {
+      for (uint8_t b : answer.data) data.push_back(b);
+    }
+    return Text(BinaryAnswerFrame(data));
+  }
+  const std::string text = answer.kind == Answer::Text ? answer.text : BytesToHex(answer.data);
+  return AsciiLine(text, SwapsLineEnd(family_));
+}
+
+std::vector<std::string> SimReader::Feed(const std::string& bytes) {
+  std::vector<std::string> out;
+  if (family_ == Family::Unknown) return out;
+  const auto& table = FamilyCommands(family_);
+  for (char ch : bytes) {
+    const auto byte = static_cast<uint8_t>(ch);
+    std::vector<HostCommand> commands;
+    if (binary_) {
+      auto frame = frames_.Feed(byte);
+      if (!frame || (frame->address != station_ && frame->address != 0xFF)) continue;
+      commands.push_back(SplitBinaryCommand(table, frame->payload));
+    } else {
+      commands = ascii_.Feed(byte);
+    }
+    for (const auto& cmd : commands) {
+      std::string framed;
+      if (cmd.kind == HostCommand::Command) {
+        framed = Frame(Execute(cmd));
+      } else {
+        if (cmd.kind == HostCommand::Stop) continuous_ = false;
+        framed = Unknown();
+      }
+      if (!framed.empty()) out.push_back(std::move(framed));
+    }
+  }
+  return out;
+}
+
+std::string SimReader::ContinuousAnswer() {
+  if (!continuous_ || !card_.present) return {};
+  return Frame({Answer::Data, {}, card_.uid});
+}
+
+void SimReader::ApplyReset() {
+  continuous_ = false;
+  selected_ = false;
+  ascii_.Reset();
+  frames_.Reset();
+  if (RegisterFamilyCode(family_) == 0) return;
+  // Like the hardware, the reader comes back with the station ID, speed and protocol stored.
+  station_ = registers_[StationRegister(family_)];
+  baudRate_ = BaudRateForCode(registers_[BaudRegister(family_)] & 0x07);
+  binary_ = (registers_[ProtocolRegister(family_)] & kProtocolBinaryBit) != 0;
+}
+
+Answer SimReader::Login(const Bytes& p) {
+  if (!card_.present || !selected_) return {Answer::Text, "N", {}};
+  const uint8_t sector = p[0];
+  if (sector >= kCardBlocks / 4) return {Answer::Text, "F", {}};
+  const bool typed = p.size() == 3 || p.size() == 8;
+  const bool keyB = typed && p[1] == 0xBB;
+  Bytes key;
+  if (p.size() == 2 || p.size() == 3) {
+    if (p.back() != kCr) return {Answer::Text, "F", {}};
+    key = kTransportKey;  // the key stored in the reader
+  } else {
+    key.assign(p.end() - 6, p.end());
+  }
+  const auto& trailer = card_.blocks[sector * 4 + 3];
+  const Bytes cardKey = keyB ? Bytes(trailer.begin() + 10, trailer.end())
+                             : Bytes(trailer.begin(), trailer.begin() + 6);
+  return {Answer::Text, key == cardKey ? "L" : "X", {}};
+}
+
+Answer SimReader::Execute(const HostCommand& cmd) {
+  const Bytes& p = cmd.params;
+  auto text = [](const char* t) { return Answer{Answer::Text, t, {}}; };
+  auto data = [](Bytes d) { return Answer{Answer::Data, {}, std::move(d)}; };
+  switch (cmd.def->op) {
+    case Op::Reset: {
+      ApplyReset();
+      const std::string version = FamilyVersionText(family_);
+      const int flagReg = StartupFlagRegister(family_);
+      const bool quiet = flagReg >= 0 && (registers_[flagReg] & 0x02) != 0;
+      if (binary_ || version.empty() || quiet) return {};
+      return {Answer::Text, version, {}};
+    }
+    case Op::Version: return {Answer::Text, FamilyVersionText(family_), {}};
+    case Op::StationId: return data({station_});
+    case Op::Select:
+    case Op::HighspeedSelect:
+      selected_ = card_.present;
+      return card_.present ? data(card_.uid) : text("N");
+    case Op::Login: return Login(p);
+    case Op::ReadBlock: {
+      if (!card_.present) return text("N");
+      if (p[0] >= kCardBlocks) return text("F");
+      const auto& block = card_.blocks[p[0]];
+      return data(Bytes(block.begin(), block.end()));
+    }
+    case Op::WriteBlock: {
+      if (!card_.present) return text("N");
+      if (p[0] >= kCardBlocks || card_.locked[p[0]]) return text("F");
+      std::copy(p.begin() + 1, p.end(), card_.blocks[p[0]].begin());
+      return data(Bytes(p.begin() + 1, p.end()));
+    }
+    case Op::LockBlock:
+      if (!card_.present) return text("N");
+      if (p[0] >= kCardBlocks) return text("F");
+      card_.locked[p[0]] = true;
+      return data({p[0]});
+    case Op::ReadRegister: return data({registers_[p[0]]});
+    case Op::WriteRegister:
+      registers_[p[0]] = p[1];
+      return data({p[1]});
+    case Op::ReadUserPort: return data({userPort_});
+    case Op::WriteUserPort:
+      userPort_ = p[0];
+      return data({userPort_});
+    case Op::AntennaOn:
+    case Op::AntennaOff: return text("P");
+    case Op::ContinuousRead:
+      continuous_ = true;
+      return {};
+    case Op::LedGreen:
+    case Op::LedRed:
+    case Op::LedOff: return text("D");
+    case Op::SetImmediate: return data({p[1]});
+  }
+  return {};
+}
+
+}  // namespace sim

@@ -1,0 +1,80 @@
+#pragma once
+// One simulated reader: its EEPROM registers, the card in its field and the commands it answers.
+// No I/O here: bytes from the host go in, framed answers come out.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "sim/sim_commands.h"
+#include "sim/sim_framing.h"
+
+namespace sim {
+
+inline constexpr int kCardBlocks = 64;
+inline constexpr int kBlockSize = 16;
+
+// A card with a 4-byte UID and 64 blocks of 16 bytes; every fourth block is a sector trailer
+// holding key A, access bits and key B.
+struct Card {
+  bool present = true;
+  Bytes uid;
+  std::array<std::array<uint8_t, kBlockSize>, kCardBlocks> blocks{};
+  std::array<bool, kCardBlocks> locked{};
+
+  explicit Card(Bytes cardUid);
+};
+
+// What a command produced before it is framed for the protocol mode.
+struct Answer {
+  enum Kind { None, Text, Data } kind = None;
+  std::string text;  // Text: sent as it stands
+  Bytes data;        // Data: hex text in ASCII mode, raw bytes in binary mode
+};
+
+// The registers a family has after a factory reset, as (address, value) pairs.
+std::vector<std::pair<uint8_t, uint8_t>> SimFactoryRegisters(Family family);
+
+// Baud codes 0..6 of the "Baud Rate" register.
+int BaudCodeFor(int baudRate);
+int BaudRateForCode(int code);
+
+class SimReader {
+ public:
+  SimReader(Family family, uint8_t station, bool binary, bool prefix, int baudRate);
+
+  // Feeds received bytes; returns the framed answers in the order they are due.
+  std::vector<std::string> Feed(const std::string& bytes);
+  // The framed card number for continuous read, or "" when there is nothing to send.
+  std::string ContinuousAnswer();
+
+  bool continuous() const { return continuous_; }
+  int baudRate() const { return baudRate_; }
+  uint8_t station() const { return station_; }
+  bool binary() const { return binary_; }
+
+  uint8_t& reg(uint8_t address) { return registers_[address]; }
+  Card& card() { return card_; }
+
+ private:
+  Answer Execute(const HostCommand& cmd);
+  Answer Login(const Bytes& p);
+  void ApplyReset();
+  std::string Frame(const Answer& answer) const;
+  std::string Unknown() const;
+
+  Family family_;
+  uint8_t station_;
+  bool binary_;
+  bool prefix_;
+  int baudRate_;
+  std::array<uint8_t, 256> registers_{};
+  Card card_;
+  bool selected_ = false;
+  uint8_t userPort_ = 0x01;
+  bool continuous_ = false;
+  AsciiCommandParser ascii_;
+  BinaryFrameParser frames_;
+};
+
+}  // namespace sim

@@ -1,0 +1,288 @@
+#include "sim/simulator.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <ctime>
+#include <mutex>
+#include <thread>
+
+#include "platform/port_names.h"
+#include "sim/sim_line.h"
+#include "sim/sim_reader.h"
+
+namespace sim {
+
+namespace {
+constexpr int kWriteTimeoutMs = 500;
+}
+
+struct Simulator::Impl {
+  SimConfig config;
+  PtyLine line;
+  std::string slavePath;
+  std::string linkPath;
+  std::vector<std::unique_ptr<SimReader>> readers;
+  mutable std::mutex mutex;  // readers, received
+  std::string received;
+  std::string pendingInject;
+  FILE* log = nullptr;
+  int wakeFd = -1;
+  std::atomic<bool> stopping{false};
+  std::thread thread;
+  bool running = false;
+
+  SimReader* Find(uint8_t station) const {
+    for (const auto& r : readers) {
+      if (r->station() == station) return r.get();
+    }
+    return nullptr;
+  }
+
+  void Wake() const {
+    if (wakeFd < 0) return;
+    const uint64_t one = 1;
+    [[maybe_unused]] ssize_t n = ::write(wakeFd, &one, sizeof one);
+  }
+
+  void DrainWake() const {
+    uint64_t v;
+    [[maybe_unused]] ssize_t n = ::read(wakeFd, &v, sizeof v);
+  }
+
+  // Waits `ms` unless asked to stop; false when stopping.
+  bool Sleep(int ms) const {
+    if (ms <= 0) return !stopping;
+    pollfd fd{wakeFd, POLLIN, 0};
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!stopping) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
+      if (left <= 0) return true;
+      ::poll(&fd, 1, static_cast<int>(left));
+      if (fd.revents & POLLIN) DrainWake();
+    }
+    return false;
+  }
+
+  void Log(const std::string& bytes, int speed, bool heard) {
+    if (!log) return;
+    timespec ts{};
+    ::clock_gettime(CLOCK_REALTIME, &ts);
+    tm local{};
+    ::localtime_r(&ts.tv_sec, &local);
+    std::fprintf(log, "%02d:%02d:%02d.%03ld RX", local.tm_hour, local.tm_min, local.tm_sec, ts.tv_nsec / 1000000);
+    std::string shown;
+    for (char ch : bytes) {
+      const auto b = static_cast<unsigned char>(ch);
+      std::fprintf(log, " %02X", b);
+      shown.push_back(b >= 0x20 && b < 0x7F ? static_cast<char>(b) : '.');
+    }
+    std::fprintf(log, "  |%s|", shown.c_str());
+    if (!heard) std::fprintf(log, "  (ignored: line at %d baud)", speed);
+    std::fprintf(log, "\n");
+    std::fflush(log);
+  }
+
+  void Send(const std::vector<std::string>& answers) {
+    for (const auto& a : answers) {
+      if (!Sleep(config.answerDelayMs)) return;
+      line.WriteAll(a, kWriteTimeoutMs, wakeFd);
+    }
+  }
+
+  void Run() {
+    using Clock = std::chrono::steady_clock;
+    auto nextContinuous = Clock::now();
+    bool continuousWasOn = false;
+    std::string buffer(512, '\0');
+    while (!stopping) {
+      bool anyContinuous = false;
+      {
+        std::lock_guard lock(mutex);
+        for (const auto& r : readers) anyContinuous |= r->continuous();
+      }
+      if (anyContinuous && !continuousWasOn) nextContinuous = Clock::now();
+      continuousWasOn = anyContinuous;
+      int timeout = -1;
+      if (anyContinuous) {
+        timeout = static_cast<int>(std::max<int64_t>(
+            0, std::chrono::duration_cast<std::chrono::milliseconds>(nextContinuous - Clock::now()).count()));
+      }
+      pollfd fds[2] = {{line.masterFd(), POLLIN, 0}, {wakeFd, POLLIN, 0}};
+      ::poll(fds, 2, timeout);
+      if (stopping) break;
+      if (fds[1].revents & POLLIN) DrainWake();
+
+      std::vector<std::string> answers;
+      std::string inject;
+      {
+        std::lock_guard lock(mutex);
+        inject.swap(pendingInject);
+      }
+      if (!inject.empty()) line.WriteAll(inject, kWriteTimeoutMs, wakeFd);
+
+      if (fds[0].revents & POLLIN) {
+        const ssize_t n = ::read(line.masterFd(), buffer.data(), buffer.size());
+        if (n > 0) {
+          const std::string bytes(buffer.data(), static_cast<size_t>(n));
+          const int speed = line.LineSpeed();
+          bool heard = false;
+          std::lock_guard lock(mutex);
+          for (auto& r : readers) {
+            if (r->baudRate() != speed) continue;
+            heard = true;
+            for (auto& a : r->Feed(bytes)) answers.push_back(std::move(a));
+          }
+          if (heard) received += bytes;
+          Log(bytes, speed, heard);
+        }
+      } else if (fds[0].revents & (POLLHUP | POLLERR)) {
+        // Cannot happen while we hold the slave open; avoid spinning if it does.
+        Sleep(10);
+      }
+      Send(answers);
+
+      if (anyContinuous && Clock::now() >= nextContinuous) {
+        std::vector<std::string> numbers;
+        {
+          std::lock_guard lock(mutex);
+          const int speed = line.LineSpeed();
+          for (auto& r : readers) {
+            if (r->baudRate() != speed) continue;
+            std::string a = r->ContinuousAnswer();
+            if (!a.empty()) numbers.push_back(std::move(a));
+          }
+        }
+        Send(numbers);
+        nextContinuous = Clock::now() + std::chrono::milliseconds(std::max(1, config.continuousReadIntervalMs));
+      }
+    }
+  }
+
+  void Shutdown(bool removeLink) {
+    if (thread.joinable()) {
+      stopping = true;
+      Wake();
+      thread.join();
+    }
+    running = false;
+    if (removeLink && !linkPath.empty()) RemovePortLink(linkPath, slavePath);
+    line.Close();
+    if (wakeFd >= 0) ::close(wakeFd);
+    wakeFd = -1;
+    if (log) std::fclose(log);
+    log = nullptr;
+  }
+};
+
+Simulator::Simulator(SimConfig config) : impl_(std::make_unique<Impl>()) {
+  impl_->config = std::move(config);
+  if (impl_->config.stations.empty()) impl_->config.stations.push_back(0x01);
+  const auto& c = impl_->config;
+  // ASCII has no addressing: only the first reader of the line takes part.
+  const size_t count = c.binary ? c.stations.size() : 1;
+  for (size_t i = 0; i < count; ++i) {
+    impl_->readers.push_back(
+        std::make_unique<SimReader>(c.family, c.stations[i], c.binary, c.prefix, c.baudRate));
+  }
+}
+
+Simulator::~Simulator() { Stop(); }
+
+bool Simulator::Start() {
+  Impl& d = *impl_;
+  if (d.running) return true;
+  if (!d.line.Open()) return false;
+  d.slavePath = d.line.slavePath();
+  d.wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  if (d.wakeFd < 0) {
+    d.line.Close();
+    return false;
+  }
+  if (!d.config.linkName.empty()) {
+    const std::string dir = d.config.portDirectory.empty() ? PortDirectory() : d.config.portDirectory;
+    d.linkPath = dir + "/" + d.config.linkName;
+    std::string error;
+    if (!CreatePortLink(d.linkPath, d.slavePath, error)) {
+      std::fprintf(stderr, "quillon-sim: %s\n", error.c_str());
+      d.linkPath.clear();
+      d.Shutdown(false);
+      return false;
+    }
+  }
+  if (!d.config.logFile.empty()) d.log = std::fopen(d.config.logFile.c_str(), "a");
+  d.stopping = false;
+  d.running = true;
+  d.thread = std::thread([&d] { d.Run(); });
+  return true;
+}
+
+void Simulator::Stop() { impl_->Shutdown(true); }
+
+void Simulator::Vanish() {
+  // An unplugged device: the line goes away (the program sees a hang-up) and so does its name.
+  impl_->Shutdown(true);
+}
+
+const std::string& Simulator::SlavePath() const { return impl_->slavePath; }
+
+std::string Simulator::LinkPath() const { return impl_->linkPath; }
+
+void Simulator::InjectBytes(const std::string& bytes) {
+  {
+    std::lock_guard lock(impl_->mutex);
+    impl_->pendingInject += bytes;
+  }
+  impl_->Wake();
+}
+
+std::string Simulator::ReceivedBytes() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->received;
+}
+
+void Simulator::ClearReceived() {
+  std::lock_guard lock(impl_->mutex);
+  impl_->received.clear();
+}
+
+uint8_t Simulator::Register(uint8_t station, uint8_t address) const {
+  std::lock_guard lock(impl_->mutex);
+  SimReader* r = impl_->Find(station);
+  return r ? r->reg(address) : 0;
+}
+
+void Simulator::SetRegister(uint8_t station, uint8_t address, uint8_t value) {
+  std::lock_guard lock(impl_->mutex);
+  if (SimReader* r = impl_->Find(station)) r->reg(address) = value;
+}
+
+void Simulator::SetCardPresent(uint8_t station, bool present) {
+  std::lock_guard lock(impl_->mutex);
+  if (SimReader* r = impl_->Find(station)) r->card().present = present;
+}
+
+std::vector<uint8_t> Simulator::CardUid(uint8_t station) const {
+  std::lock_guard lock(impl_->mutex);
+  SimReader* r = impl_->Find(station);
+  return r ? r->card().uid : std::vector<uint8_t>{};
+}
+
+std::vector<uint8_t> Simulator::CardBlock(uint8_t station, int block) const {
+  std::lock_guard lock(impl_->mutex);
+  SimReader* r = impl_->Find(station);
+  if (!r || block < 0 || block >= kCardBlocks) return {};
+  const auto& b = r->card().blocks[static_cast<size_t>(block)];
+  return {b.begin(), b.end()};
+}
+
+bool Simulator::ContinuousReading(uint8_t station) const {
+  std::lock_guard lock(impl_->mutex);
+  SimReader* r = impl_->Find(station);
+  return r && r->continuous();
+}
+
+}  // namespace sim
