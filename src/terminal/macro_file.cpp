@@ -1,0 +1,129 @@
+#include "terminal/macro_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+namespace {
+bool IsBracket(char c) { return c == '[' || c == ']'; }
+bool IsTrimmed(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && IsTrimmed(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsTrimmed(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+// The next run of characters that are not brackets, after skipping brackets; empty at the end.
+std::string_view NextToken(std::string_view text, size_t& pos) {
+  while (pos < text.size() && IsBracket(text[pos])) ++pos;
+  const size_t start = pos;
+  while (pos < text.size() && !IsBracket(text[pos])) ++pos;
+  return text.substr(start, pos - start);
+}
+
+bool WriteAll(int fd, std::string_view content) {
+  while (!content.empty()) {
+    const ssize_t written = ::write(fd, content.data(), content.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    content.remove_prefix(static_cast<size_t>(written));
+  }
+  return true;
+}
+}  // namespace
+
+MacroTable ParseMacroText(std::string_view text) {
+  MacroTable table;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    const std::string_view name = Trim(NextToken(text, pos));
+    if (pos >= text.size() && name.empty()) break;
+    const std::string_view body = Trim(NextToken(text, pos));
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < body.size()) {
+      size_t end = body.find_first_of("\r\n", start);
+      if (end == std::string_view::npos) end = body.size();
+      if (end > start) lines.emplace_back(body.substr(start, end - start));
+      start = end + 1;
+    }
+    // A blank name cannot be written back ("[]" vanishes into the separators and would turn the
+    // body into the next name), so it is not kept.
+    if (!name.empty()) table[std::string(name)] = std::move(lines);
+  }
+  return table;
+}
+
+std::string FormatMacroText(const MacroTable& table) {
+  std::string text;
+  for (const auto& [name, lines] : table) {
+    text += '[';
+    text += name;
+    text += "]\r\n";
+    for (const auto& line : lines) {
+      text += line;
+      text += "\r\n";
+    }
+    text += "\r\n";
+  }
+  return text;
+}
+
+MacroTable LoadMacroFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return {};
+  std::ostringstream content;
+  content << in.rdbuf();
+  return ParseMacroText(content.str());
+}
+
+bool WriteFileAtomically(const std::string& path, std::string_view content) {
+  const size_t slash = path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::string temp = folder + "." + base + ".XXXXXX";
+  const int fd = ::mkstemp(temp.data());
+  if (fd < 0) return false;
+  // Keep the permissions of the file we replace; a new file gets the usual ones.
+  struct stat existing {};
+  mode_t mode;
+  if (::stat(path.c_str(), &existing) == 0) {
+    mode = existing.st_mode & 07777;
+  } else {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = 0666 & ~mask;
+  }
+  bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, content) && ::fsync(fd) == 0;
+  ok = (::close(fd) == 0) && ok;
+  if (ok) ok = ::rename(temp.c_str(), path.c_str()) == 0;
+  if (!ok) ::unlink(temp.c_str());
+  return ok;
+}
+
+bool SaveMacroFile(const std::string& path, const MacroTable& table) {
+  return WriteFileAtomically(path, FormatMacroText(table));
+}
+
+bool NamesMacro(std::string_view line) { return !line.empty() && line.front() == '"' && line.back() == '"'; }
+
+std::string MacroNameOf(std::string_view line) {
+  std::string name;
+  for (char c : line)
+    if (c != '"') name += c;
+  return name;
+}
+
+std::vector<std::string> ExpandMacro(const MacroTable& table, std::string_view quotedName) {
+  if (!NamesMacro(quotedName)) return {};
+  const auto it = table.find(MacroNameOf(quotedName));
+  return it == table.end() ? std::vector<std::string>{} : it->second;
+}

@@ -1,0 +1,116 @@
+#pragma once
+// What the terminal window does, without the window: Send Data and its states (idle, looping,
+// playing a macro), the quick commands, the polling tick, the command list, history and the log.
+// The window holds the controls and calls in here; everything runs on the caller's thread.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "terminal/macro_file.h"
+#include "terminal/terminal_log.h"
+#include "terminal/terminal_settings.h"
+
+class ReaderSession;
+class CReaderDevice;
+
+enum class LedIcon {
+  Idle,       // dark green
+  Data,       // bright green: something arrived
+  Addressed,  // red: arrived in address mode with bit 0 of the address byte set
+};
+
+struct CommandListState {
+  std::vector<std::string> entries;  // macros as "\"name\"", then the supported keywords
+  bool antennaOn = false;
+  bool antennaOff = false;
+  bool continuousRead = false;  // Cont. Read and Stop C. Read
+  bool highspeedSelect = false;
+  bool reset = false;
+  bool select = false;
+  bool sendData = false;
+};
+
+class TerminalEngine {
+ public:
+  // resetReader closes and reopens the reader through the shell (which calls RefreshCommandList).
+  TerminalEngine(ReaderSession& session, std::function<void()> resetReader);
+
+  TerminalOptions options;  // the check boxes; the window keeps them in step
+  MacroTable macros;
+  TerminalLog log;
+
+  // Send Data with the command field's text.
+  void SendData(std::string_view fieldText);
+  // A quick-command button: the fixed command with empty data.
+  void QuickCommand(std::string_view name);
+  // Highspeed Select's Select button, with the rate of options.highSpeedSelect.
+  void HighspeedSelect();
+  void ResetReader();
+  // The Loop check box was unchecked: a running loop or macro stops at once.
+  void LoopUnchecked();
+  void DebugOutputChanged(bool on);
+  void LogTimingChanged(bool on);
+
+  // One polling tick.
+  void Tick();
+
+  // After every open or close (and at set-up): rebuilds the list and stops any loop or macro.
+  CommandListState RefreshCommandList();
+
+  // An answer entry written from outside the terminal (pages).
+  void LogAnswer(std::string_view text, bool binary, int colour);
+
+  const std::vector<std::string>& History() const { return history_; }
+  void ClearHistory() { history_.clear(); }
+  void AddToHistory(std::string_view text);
+
+  bool ShowsStop() const { return showsStop_; }  // Send Data's caption is "Stop"
+  bool IsActive() const;                         // the next tick sends
+  int MacroIndex() const { return macroIndex_; }
+  const std::string& PendingCommand() const { return pendingCommand_; }
+  const std::string& PendingData() const { return pendingData_; }
+  LedIcon Led() const { return led_; }
+  uint8_t LastAddressByte() const { return lastAddress_; }
+
+  // An idle tick takes at most this many answers that are already waiting, so a fast stream
+  // (continuous read at a high line rate) never builds a backlog in the port.
+  static constexpr int kMaxAnswersPerTick = 256;
+  static constexpr int kLedHoldTicks = 3;
+
+ private:
+  struct RunState {
+    std::string pendingCommand, pendingData;
+    std::vector<std::string> macroLines;
+    int macroIndex = -1;
+    bool showsStop = false;
+  };
+
+  CReaderDevice* Device() const;
+  bool Ascii() const;
+  bool IsResetLine(const std::string& command, const std::string& data) const;
+  void StopRunning();
+  void EndMacro();
+  // Parses a line into the pending command and data (and the pending remark).
+  void ParseIntoPending(const std::string& line);
+  // Moves the macro to its next line to send, resetting the reader for reset lines on the way.
+  void StepMacro();
+  // Resets through the shell while keeping a playing macro playing.
+  void ResetKeepingMacro();
+  void TimedExchange(const std::string& command, const std::string& data);
+  void ShowArrival();
+  void LogReceived(std::string_view answer);
+  void FetchTrace();
+
+  ReaderSession& session_;
+  std::function<void()> resetReader_;
+  std::string pendingCommand_, pendingData_;
+  std::vector<std::string> macroLines_;
+  int macroIndex_ = -1;
+  bool showsStop_ = false;
+  std::vector<std::string> history_;
+  uint8_t lastAddress_ = 0xFF;
+  LedIcon led_ = LedIcon::Idle;
+  int ledCounter_ = 0;
+};

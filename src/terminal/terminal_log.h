@@ -1,0 +1,64 @@
+#pragma once
+// The terminal's log: one RTF document string that only ever grows at its end (until cleared).
+// The view renders the appended part; "Save Log..." writes the string as it stands.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+inline constexpr std::string_view kInitialLogDocument =
+    "{\\rtf1\\ansi{\\fonttbl{\\f0\\fswiss\\fprq2\\fcharset0 Tahoma;}}{\\colortbl ;\\red0\\green0\\blue0;"
+    "\\red128\\green128\\blue128;\\red0\\green0\\blue255;\\red255\\green0\\blue0;\\red0\\green128\\blue0;"
+    "\\red0\\green0\\blue128;}\\uc1\\f0\\fs16}";
+
+// Colour numbers of log entries.
+enum LogColour : int {
+  kLogBlack = 0,  // answers
+  kLogGrey = 1,   // debug trace
+  kLogBlue = 2,   // notes, timing
+  kLogRed = 3,    // errors
+  kLogGreen = 4,  // remarks
+  kLogNavy = 5,   // address byte
+};
+
+inline constexpr std::string_view kNoAnswerText = "No answer received within timeout. Increase timeout.";
+inline constexpr std::string_view kLogTimingNote = "Log Timing only works within the Terminal.";
+
+// Text as RTF body text: "\r\n" becomes a paragraph break; "\", "{", "}" are escaped and every
+// byte outside printable ASCII is written as \'hh, so nothing a reader sends can break the document.
+std::string EscapeLogText(std::string_view text);
+
+// The text of a binary answer (counted bytes) in the character form f: 1 the first byte as a
+// character then hex, 2 all bytes as characters, otherwise all bytes as hex ("%02X ").
+std::string FormatBinaryAnswer(std::string_view counted, int form);
+
+// "(%0.2f ms)"
+std::string FormatResponseTime(double ms);
+
+class TerminalLog {
+ public:
+  TerminalLog() : document_(kInitialLogDocument) {}
+
+  // One fragment at the end of the document.
+  void AppendLogFragment(std::string_view text, int colour, bool newParagraph, bool endLine);
+
+  // One entry: the pending remark (starting a paragraph), the address byte of a binary answer when
+  // addressMode is 2 and addressByte is not FFh, then the text. An empty text writes nothing.
+  void LogAnswer(std::string_view text, bool binary, int colour, int addressMode = 0,
+                 uint8_t addressByte = 0xFF);
+
+  // Clear View: back to the initial document; the next fragment writes its colour word again.
+  void ClearLog();
+
+  void SetPendingRemark(std::string remark) { pendingRemark_ = std::move(remark); }
+  const std::string& PendingRemark() const { return pendingRemark_; }
+
+  const std::string& Document() const { return document_; }
+  // Changes with every ClearLog, so a view knows to start again.
+  uint64_t Generation() const { return generation_; }
+
+ private:
+  std::string document_;
+  int lastColour_ = -1;
+  std::string pendingRemark_;
+  uint64_t generation_ = 0;
+};

@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "terminal/terminal_log.h"
+
+namespace {
+// The document after the initial header, without the closing "}".
+std::string Body(const TerminalLog& log) {
+  const std::string& doc = log.Document();
+  EXPECT_EQ(doc.substr(0, kInitialLogDocument.size() - 1), kInitialLogDocument.substr(0, kInitialLogDocument.size() - 1));
+  EXPECT_EQ(doc.back(), '}');
+  return doc.substr(kInitialLogDocument.size() - 1, doc.size() - kInitialLogDocument.size());
+}
+
+struct Entry {
+  std::string remark;  // set as pending remark before the entry when not empty
+  std::string text;
+  bool binary;
+  int colour;
+  int addressMode;
+  int addressByte;
+};
+
+struct EntriesCase {
+  const char* name;
+  std::vector<Entry> entries;
+  std::string body;
+};
+
+std::string Counted(std::string data) { return std::string(1, static_cast<char>(data.size())) + data; }
+}  // namespace
+
+TEST(TerminalLog, InitialDocumentIsExact) {
+  TerminalLog log;
+  EXPECT_EQ(log.Document(),
+            "{\\rtf1\\ansi{\\fonttbl{\\f0\\fswiss\\fprq2\\fcharset0 Tahoma;}}{\\colortbl ;\\red0\\green0\\blue0;"
+            "\\red128\\green128\\blue128;\\red0\\green0\\blue255;\\red255\\green0\\blue0;\\red0\\green128\\blue0;"
+            "\\red0\\green0\\blue128;}\\uc1\\f0\\fs16}");
+}
+
+TEST(TerminalLog, EntriesGiveTheExpectedDocument) {
+  const std::vector<EntriesCase> cases = {
+      {"plain answer", {{"", "0102", false, 0, 0, 0xFF}}, "\\pard\\cf5 \\cf1 0102\\par"},
+      {"remark before answer",
+       {{"(read first block)", "0102", false, 0, 0, 0xFF}},
+       "\\pard\\cf5 (read first block)\\cf1 0102\\par"},
+      {"remark is written once",
+       {{"(r)", "A", false, 0, 0, 0xFF}, {"", "B", false, 0, 0, 0xFF}},
+       "\\pard\\cf5 (r)\\cf1 A\\par\\pard\\cf5 \\cf1 B\\par"},
+      {"each colour", {{"", "t", false, 1, 0, 0xFF}, {"", "n", false, 2, 0, 0xFF}, {"", "e", false, 3, 0, 0xFF}},
+       "\\pard\\cf5 \\cf2 t\\par\\pard\\cf5 \\cf3 n\\par\\pard\\cf5 \\cf4 e\\par"},
+      {"unknown colour is black", {{"", "x", false, 9, 0, 0xFF}}, "\\pard\\cf5 \\cf1 x\\par"},
+      {"CR LF becomes paragraphs", {{"", "a\r\nb", false, 0, 0, 0xFF}}, "\\pard\\cf5 \\cf1 a\\par\\pard b\\par"},
+      {"binary hex", {{"", Counted("\x0A\xFF"), true, 0, 0, 0xFF}}, "\\pard\\cf5 \\cf1 0A FF \\par"},
+      {"binary address byte shown", {{"", Counted("\x0A"), true, 0, 2, 0x01}},
+       "\\pard\\cf5 \\cf6 01 \\cf1 0A \\par"},
+      {"address byte hidden outside mode 2", {{"", Counted("\x0A"), true, 0, 1, 0x01}},
+       "\\pard\\cf5 \\cf1 0A \\par"},
+      {"address byte FF hidden", {{"", Counted("\x0A"), true, 0, 2, 0xFF}}, "\\pard\\cf5 \\cf1 0A \\par"},
+      {"form 1: first byte as character", {{"", Counted("K\x0B\x0C"), true, 0, 2, 0x02}},
+       "\\pard\\cf5 \\cf6 02 \\cf1 K 0B 0C \\par"},
+      {"form 2: all bytes as characters", {{"", Counted("OK"), true, 0, 2, 0x04}},
+       "\\pard\\cf5 \\cf6 04 \\cf1 OK\\par"},
+      {"form 3 is hex", {{"", Counted("OK"), true, 0, 2, 0x06}}, "\\pard\\cf5 \\cf6 06 \\cf1 4F 4B \\par"},
+      {"raw bytes are escaped", {{"", Counted("{\\}\xE9\x01"), true, 0, 2, 0x04}},
+       "\\pard\\cf5 \\cf6 04 \\cf1 \\{\\\\\\}\\'e9\\'01\\par"},
+      {"remark is escaped too", {{"({x})", "1", false, 0, 0, 0xFF}}, "\\pard\\cf5 (\\{x\\})\\cf1 1\\par"},
+      {"empty text writes nothing", {{"(kept)", "", false, 0, 0, 0xFF}, {"", "1", false, 0, 0, 0xFF}},
+       "\\pard\\cf5 (kept)\\cf1 1\\par"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TerminalLog log;
+    for (const auto& e : c.entries) {
+      if (!e.remark.empty()) log.SetPendingRemark(e.remark);
+      log.LogAnswer(e.text, e.binary, e.colour, e.addressMode, static_cast<uint8_t>(e.addressByte));
+    }
+    EXPECT_EQ(Body(log), c.body);
+  }
+}
+
+TEST(TerminalLog, ColourWordOnlyWhenTheColourChanges) {
+  TerminalLog log;
+  log.AppendLogFragment("a", kLogBlack, true, true);
+  log.AppendLogFragment("b", kLogBlack, false, true);
+  log.AppendLogFragment("c", 7, false, true);  // also written as black
+  log.AppendLogFragment("d", kLogRed, false, true);
+  EXPECT_EQ(Body(log), "\\pard\\cf1 a\\par b\\par c\\par\\cf4 d\\par");
+}
+
+TEST(TerminalLog, ClearViewRestoresTheInitialDocumentAndForgetsTheColour) {
+  TerminalLog log;
+  log.LogAnswer("x", false, kLogBlack);
+  const uint64_t generation = log.Generation();
+  log.ClearLog();
+  EXPECT_EQ(log.Document(), kInitialLogDocument);
+  EXPECT_NE(log.Generation(), generation);
+  log.AppendLogFragment("y", kLogBlack, false, false);
+  EXPECT_EQ(Body(log), "\\cf1 y");
+}
+
+TEST(TerminalLog, EscapingCoversEveryByteOutsidePrintableAscii) {
+  for (int b = 0; b < 256; ++b) {
+    const std::string escaped = EscapeLogText(std::string(1, static_cast<char>(b)));
+    if (b == '\\' || b == '{' || b == '}') {
+      EXPECT_EQ(escaped, std::string("\\") + static_cast<char>(b));
+    } else if (b < 0x20 || b > 0x7E) {
+      char expected[8];
+      std::snprintf(expected, sizeof expected, "\\'%02x", b);
+      EXPECT_EQ(escaped, expected) << b;
+    } else {
+      EXPECT_EQ(escaped, std::string(1, static_cast<char>(b)));
+    }
+  }
+  EXPECT_EQ(EscapeLogText("\r\n"), "\\par\\pard ");
+  EXPECT_EQ(EscapeLogText("\n\r"), "\\'0a\\'0d");  // only the CR LF pair is a line break
+}
+
+TEST(TerminalLog, ResponseTimeFormat) {
+  EXPECT_EQ(FormatResponseTime(12.345), "(12.35 ms)");
+  EXPECT_EQ(FormatResponseTime(0.5), "(0.50 ms)");
+}

@@ -1,0 +1,60 @@
+#include <gtest/gtest.h>
+
+#include "terminal/terminal_settings.h"
+
+TEST(TerminalSettings, WritesTheSectionExactly) {
+  TerminalOptions o;
+  o.logTiming = true;
+  o.loop = true;
+  o.automaticSend = true;
+  o.highSpeedSelect = 2;
+  EXPECT_EQ(WriteTerminalSection(o),
+            "[Terminal]\r\nLogTiming = 1\r\nDebugOutput = 0\r\nBroadcast = 0\r\nLoop = 1\r\n"
+            "HideRemarks = 0\r\nAutomaticSend = 1\r\nHighSpeedSelect = 2\r\n\r\n");
+}
+
+TEST(TerminalSettings, RoundTripAmongOtherSections) {
+  for (int rate = 0; rate < 4; ++rate) {
+    TerminalOptions o{true, false, true, false, true, false, rate};
+    const std::string file = "[Register]\r\nRegister_0_0 = 01\r\n\r\n" + WriteTerminalSection(o) +
+                             "[JewelTag]\r\nLoop = 0\r\n\r\n";
+    TerminalOptions back{false, true, false, true, false, true, -1};
+    ReadTerminalSection(file, back);
+    EXPECT_EQ(back, o);
+  }
+}
+
+TEST(TerminalSettings, ReadingRules) {
+  struct Case {
+    const char* name;
+    std::string text;
+    TerminalOptions expected;  // starting from the defaults
+  };
+  TerminalOptions loopOnly;
+  loopOnly.loop = true;
+  TerminalOptions timingOnly;
+  timingOnly.logTiming = true;
+  TerminalOptions rate106;
+  rate106.highSpeedSelect = 0;
+  TerminalOptions rate212;
+  rate212.highSpeedSelect = 1;
+  const std::vector<Case> cases = {
+      {"only loop", "[terminal]\r\nloop=1\r\n", loopOnly},
+      {"blanks anywhere", "[ Ter minal ]\r\nLog Timing = 1\r\n\r\n", timingOnly},
+      {"rate out of range", "[Terminal]\r\nHighSpeedSelect = 7\r\n\r\n", rate106},
+      {"negative rate", "[Terminal]\r\nHighSpeedSelect = -1\r\n\r\n", rate106},
+      {"first section wins", "[Terminal]\r\nHighSpeedSelect = 1\r\n[Terminal]\r\nHighSpeedSelect = 2\r\n", rate212},
+      {"no section", "[Other]\r\nLoop = 1\r\n\r\n", TerminalOptions{}},
+      {"wrong section name", "[Terminals]\r\nLoop = 1\r\n", TerminalOptions{}},
+      {"empty value reads as 0, later keys still read",
+       "[Terminal]\r\nLogTiming = \r\nLoop = 1\r\n", loopOnly},
+      {"ends in brackets", "[Terminal]]]]", TerminalOptions{}},
+      {"unknown keys skipped", "[Terminal]\r\nColour = 5\r\nLoop = 1\r\n", loopOnly},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TerminalOptions o;
+    ReadTerminalSection(c.text, o);
+    EXPECT_EQ(o, c.expected);
+  }
+}
