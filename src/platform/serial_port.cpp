@@ -66,7 +66,9 @@ SerialStatus SerialPort::Open(std::string_view name) {
   tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB | CRTSCTS);
   tio.c_cflag |= CS8 | CREAD | CLOCAL;
   tio.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY | INPCK | ISTRIP);
-  tio.c_cc[VMIN] = 0;
+  // VMIN 1 on a non-blocking descriptor: "nothing waiting" reads as EAGAIN, so a read of 0 bytes
+  // can only mean that the device has gone.
+  tio.c_cc[VMIN] = 1;
   tio.c_cc[VTIME] = 0;
   ::cfsetispeed(&tio, B9600);
   ::cfsetospeed(&tio, B9600);
