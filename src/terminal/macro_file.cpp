@@ -1,13 +1,9 @@
 #include "terminal/macro_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
 #include <fstream>
 #include <sstream>
+
+#include "app/settings_format.h"
 
 namespace {
 bool IsBracket(char c) { return c == '[' || c == ']'; }
@@ -27,17 +23,6 @@ std::string_view NextToken(std::string_view text, size_t& pos) {
   return text.substr(start, pos - start);
 }
 
-bool WriteAll(int fd, std::string_view content) {
-  while (!content.empty()) {
-    const ssize_t written = ::write(fd, content.data(), content.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    content.remove_prefix(static_cast<size_t>(written));
-  }
-  return true;
-}
 }  // namespace
 
 MacroTable ParseMacroText(std::string_view text) {
@@ -83,30 +68,6 @@ MacroTable LoadMacroFile(const std::string& path) {
   std::ostringstream content;
   content << in.rdbuf();
   return ParseMacroText(content.str());
-}
-
-bool WriteFileAtomically(const std::string& path, std::string_view content) {
-  const size_t slash = path.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  std::string temp = folder + "." + base + ".XXXXXX";
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) return false;
-  // Keep the permissions of the file we replace; a new file gets the usual ones.
-  struct stat existing {};
-  mode_t mode;
-  if (::stat(path.c_str(), &existing) == 0) {
-    mode = existing.st_mode & 07777;
-  } else {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = 0666 & ~mask;
-  }
-  bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, content) && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  if (ok) ok = ::rename(temp.c_str(), path.c_str()) == 0;
-  if (!ok) ::unlink(temp.c_str());
-  return ok;
 }
 
 bool SaveMacroFile(const std::string& path, const MacroTable& table) {

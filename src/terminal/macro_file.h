@@ -20,9 +20,6 @@ MacroTable LoadMacroFile(const std::string& path);
 // survives a failed write whole. Returns false when nothing was written.
 bool SaveMacroFile(const std::string& path, const MacroTable& table);
 
-// Replaces the file's content in one step (temporary file in the same folder, then rename).
-bool WriteFileAtomically(const std::string& path, std::string_view content);
-
 // A terminal line that begins and ends with a double quote names a macro.
 bool NamesMacro(std::string_view line);
 // The macro name of such a line: every double quote removed.

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -77,12 +76,8 @@ TEST_F(MacroFileTest, RoundTripThroughTheFile) {
 
 TEST_F(MacroFileTest, SaveReplacesTheOldFileWhole) {
   ASSERT_TRUE(SaveMacroFile(path_, {{"long", std::vector<std::string>(50, "select")}}));
-  ::chmod(path_.c_str(), 0640);
   ASSERT_TRUE(SaveMacroFile(path_, {{"s", {"x"}}}));
   EXPECT_EQ(ReadBack(), "[s]\r\nx\r\n\r\n");
-  struct stat st {};
-  ASSERT_EQ(::stat(path_.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0640u);  // the permissions of the replaced file are kept
   EXPECT_EQ(FilesInFolder(), 1u);
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app/settings_format.h"
 #include "terminal/terminal_settings.h"
 
 TEST(TerminalSettings, WritesTheSectionExactly) {
@@ -57,4 +58,23 @@ TEST(TerminalSettings, ReadingRules) {
     ReadTerminalSection(c.text, o);
     EXPECT_EQ(o, c.expected);
   }
+}
+
+TEST(TerminalSettings, ArchiveStoresAndLoadsTheSection) {
+  TerminalOptions stored{false, true, false, true, false, true, 1};
+  std::string file = "[Register]\r\n\r\n";
+  CSettingsArchive out = CSettingsArchive::ForStoring(file);
+  SerializeTerminalSection(out, stored);
+  EXPECT_EQ(file.substr(file.find("[Terminal]")), WriteTerminalSection(stored));
+
+  TerminalOptions loaded;
+  CSettingsArchive in = CSettingsArchive::ForLoading(file);
+  SerializeTerminalSection(in, loaded);
+  EXPECT_EQ(loaded, stored);
+
+  const std::string seven = "[Terminal]\r\nHighSpeedSelect = 7\r\n\r\n";
+  CSettingsArchive in7 = CSettingsArchive::ForLoading(seven);
+  SerializeTerminalSection(in7, loaded);
+  EXPECT_EQ(loaded.highSpeedSelect, 0);
+  EXPECT_TRUE(loaded.loop);  // keys that are missing stay as they were
 }
