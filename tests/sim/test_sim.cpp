@@ -1,0 +1,501 @@
+// The simulator driven over its pseudo-terminal with plain POSIX calls, as a program would.
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "sim/simulator.h"
+
+namespace fs = std::filesystem;
+using sim::Family;
+using sim::SimConfig;
+using sim::Simulator;
+
+namespace {
+
+// How long a test waits for an answer that must come, and for silence that must stay.
+constexpr int kAnswerMs = 1000;
+constexpr int kQuietMs = 150;
+
+speed_t SpeedConstant(int baud) {
+  switch (baud) {
+    case 19200: return B19200;
+    case 38400: return B38400;
+    case 57600: return B57600;
+    case 115200: return B115200;
+    default: return B9600;
+  }
+}
+
+// The program's end of the line.
+class Port {
+ public:
+  explicit Port(const std::string& path, int baud = 9600) {
+    fd_ = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (fd_ >= 0) SetSpeed(baud);
+  }
+  ~Port() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  bool ok() const { return fd_ >= 0; }
+  int fd() const { return fd_; }
+
+  void SetSpeed(int baud) {
+    termios tio{};
+    ::tcgetattr(fd_, &tio);
+    ::cfmakeraw(&tio);
+    tio.c_cflag |= CLOCAL | CREAD;
+    ::cfsetispeed(&tio, SpeedConstant(baud));
+    ::cfsetospeed(&tio, SpeedConstant(baud));
+    ::tcsetattr(fd_, TCSANOW, &tio);
+  }
+
+  void Write(const std::string& bytes) {
+    ASSERT_EQ(::write(fd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+
+  // Reads until `done` holds for what arrived, or `ms` pass.
+  template <typename Done>
+  std::string ReadUntil(Done done, int ms = kAnswerMs) {
+    std::string got;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done(got)) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
+      if (left <= 0) break;
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, static_cast<int>(left)) <= 0) continue;
+      char buf[256];
+      const ssize_t n = ::read(fd_, buf, sizeof buf);
+      if (n <= 0) break;
+      got.append(buf, static_cast<size_t>(n));
+    }
+    return got;
+  }
+  std::string ReadBytes(size_t count, int ms = kAnswerMs) {
+    return ReadUntil([count](const std::string& s) { return s.size() >= count; }, ms);
+  }
+  // One ASCII line with its CR LF (or what arrived before the time ran out).
+  std::string ReadLine(int ms = kAnswerMs) {
+    return ReadUntil([](const std::string& s) { return s.size() >= 2 && s.compare(s.size() - 2, 2, "\r\n") == 0; }, ms);
+  }
+  // Everything that arrives within the quiet time (for checking that nothing comes).
+  std::string ReadQuiet() { return ReadUntil([](const std::string&) { return false; }, kQuietMs); }
+
+  // One binary answer frame: 02h 00h N data check 03h.
+  std::string ReadFrame(int ms = kAnswerMs) {
+    return ReadUntil([](const std::string& s) { return s.size() >= 3 && s.size() >= static_cast<size_t>(uint8_t(s[2])) + 5; }, ms);
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+std::string HostFrame(uint8_t address, const std::string& payload) {
+  std::string f{'\x02', static_cast<char>(address), static_cast<char>(payload.size())};
+  uint8_t check = address ^ static_cast<uint8_t>(payload.size());
+  for (char c : payload) check ^= static_cast<uint8_t>(c);
+  return f + payload + static_cast<char>(check) + '\x03';
+}
+
+std::string AnswerFrame(const std::string& data) {
+  std::string f{'\x02', '\x00', static_cast<char>(data.size())};
+  uint8_t check = static_cast<uint8_t>(data.size());
+  for (char c : data) check ^= static_cast<uint8_t>(c);
+  return f + data + static_cast<char>(check) + '\x03';
+}
+
+class SimTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/quillon-sim-test-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+  }
+  void TearDown() override {
+    sims_.clear();
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+
+  SimConfig Config(Family family = Family::Gimlet2, bool binary = false) {
+    SimConfig c;
+    c.family = family;
+    c.binary = binary;
+    c.portDirectory = dir_;
+    c.linkName = "";
+    c.continuousReadIntervalMs = 20;
+    return c;
+  }
+
+  Simulator& Start(const SimConfig& c) {
+    sims_.push_back(std::make_unique<Simulator>(c));
+    EXPECT_TRUE(sims_.back()->Start());
+    return *sims_.back();
+  }
+
+  std::string dir_;
+  std::vector<std::unique_ptr<Simulator>> sims_;
+};
+
+// ---- Identification ----
+
+struct VersionCase {
+  Family family;
+  std::string ascii;   // everything answered to "v" in ASCII mode
+  std::string binary;  // data of the binary answer to "v" ("" = no answer at all)
+};
+
+TEST_F(SimTest, VersionAnswerOfEveryFamilyInBothModes) {
+  const std::vector<VersionCase> cases{
+      {Family::Sorrel014, "?\r\n", ""},
+      {Family::Sorrel015, "Sorrel 0.15e\r\n", "Sorrel 0.15e"},
+      {Family::Sorrel1, "Sorrel 1.0\r\n", "Sorrel 1.0"},
+      {Family::Corvid1, "Corvid 1.0\r\n", "Corvid 1.0"},
+      {Family::Gimlet20, "Gimlet 2.0\r\n", "Gimlet 2.0"},
+      {Family::Gimlet2, "Gimlet 2.x\r\n", "Gimlet 2.x"},
+      {Family::Tamsin1, "Tamsin 1.0\r\n", "Tamsin 1.0"},
+      {Family::Halyard0, "Halyard 0.9\n\r", "Halyard 0.9"},
+      {Family::Halyard1, "Halyard 1.0\r\n", "Halyard 1.0"},
+      {Family::Quern, "Quern 0.9v2\r\n", "Quern 0.9v2"},
+      {Family::Bootloader, "Bootloader 1.2\r\n", "Bootloader 1.2"},
+      {Family::Unknown, "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(sim::FamilyWord(c.family));
+    Simulator& a = Start(Config(c.family, false));
+    Port pa(a.SlavePath());
+    ASSERT_TRUE(pa.ok());
+    pa.Write("v");
+    const std::string ascii = c.ascii.empty() ? pa.ReadQuiet() : pa.ReadBytes(c.ascii.size());
+    EXPECT_EQ(ascii, c.ascii);
+    EXPECT_EQ(pa.ReadQuiet(), "");
+
+    Simulator& b = Start(Config(c.family, true));
+    Port pb(b.SlavePath());
+    pb.Write(HostFrame(0x01, "v"));
+    const std::string binary = c.binary.empty() ? pb.ReadQuiet() : pb.ReadFrame();
+    EXPECT_EQ(binary, c.binary.empty() ? "" : AnswerFrame(c.binary));
+  }
+}
+
+TEST_F(SimTest, ProbeCommandsAnswerTheWayTheProbeExpects) {
+  Simulator& ascii = Start(Config(Family::Sorrel014, false));
+  Port pa(ascii.SlavePath());
+  pa.Write(std::string("pr\0", 3));
+  EXPECT_EQ(pa.ReadLine(), "01\r\n");
+  EXPECT_EQ(pa.ReadQuiet(), "");  // the NUL after the command is no command
+  pa.Write("g");
+  EXPECT_EQ(pa.ReadLine(), "01\r\n");
+
+  Simulator& binary = Start(Config(Family::Gimlet2, true));
+  Port pb(binary.SlavePath());
+  pb.Write(std::string("\x02\xFF\x02pr\xFF\x03", 7));
+  EXPECT_EQ(pb.ReadFrame(), AnswerFrame("\x01"));
+  pb.Write(std::string("\x02\xFF\x01g\x99\x03", 6));
+  EXPECT_EQ(pb.ReadFrame(), AnswerFrame("\x01"));
+}
+
+TEST_F(SimTest, EachModeIgnoresTheOtherModesTraffic) {
+  Simulator& ascii = Start(Config(Family::Gimlet2, false));
+  Port pa(ascii.SlavePath());
+  pa.Write(std::string("\x02\xFF\x01g\x99\x03", 6));  // a binary probe: "g" inside must not count
+  pa.Write(std::string("\x02\xFF\x02pr\xFF\x03", 7));
+  EXPECT_EQ(pa.ReadQuiet(), "");
+  pa.Write("v");
+  EXPECT_EQ(pa.ReadLine(), "Gimlet 2.x\r\n");
+
+  Simulator& binary = Start(Config(Family::Gimlet2, true));
+  Port pb(binary.SlavePath());
+  pb.Write(std::string("pr\0vg.", 6));
+  EXPECT_EQ(pb.ReadQuiet(), "");
+  pb.Write(HostFrame(0x01, "v"));
+  EXPECT_EQ(pb.ReadFrame(), AnswerFrame("Gimlet 2.x"));
+}
+
+TEST_F(SimTest, AnswersOnlyAtItsOwnSpeed) {
+  SimConfig c = Config(Family::Gimlet2, false);
+  c.baudRate = 19200;
+  Simulator& s = Start(c);
+  Port p(s.SlavePath(), 9600);
+  p.Write("v");
+  EXPECT_EQ(p.ReadQuiet(), "");
+  EXPECT_EQ(s.ReceivedBytes(), "");
+  p.SetSpeed(19200);
+  p.Write("v");
+  EXPECT_EQ(p.ReadLine(), "Gimlet 2.x\r\n");
+  EXPECT_EQ(s.ReceivedBytes(), "v");
+}
+
+TEST_F(SimTest, AsciiResynchronisesAfterUnknownLettersAndBrokenParameters) {
+  Simulator& s = Start(Config(Family::Gimlet2, false));
+  Port p(s.SlavePath());
+  p.Write("rp0");  // a command left half-way
+  EXPECT_EQ(p.ReadQuiet(), "");
+  p.Write(".");
+  EXPECT_EQ(p.ReadLine(), "?\r\n");
+  p.Write(".");
+  EXPECT_EQ(p.ReadLine(), "?\r\n");
+  p.Write("z");
+  EXPECT_EQ(p.ReadLine(), "?\r\n");
+  p.Write("rp0Av");  // complete command straight after another
+  EXPECT_EQ(p.ReadBytes(16), "01\r\nGimlet 2.x\r\n");
+}
+
+TEST_F(SimTest, HalyardZeroEndsLinesWithLfCrAndQuestionMarkWithoutLineEnd) {
+  Simulator& s = Start(Config(Family::Halyard0, false));
+  Port p(s.SlavePath());
+  p.Write("s");  // no select on this family
+  EXPECT_EQ(p.ReadBytes(1), "?");
+  EXPECT_EQ(p.ReadQuiet(), "");
+  p.Write("p");  // antenna off
+  EXPECT_EQ(p.ReadBytes(3), "P\n\r");
+}
+
+TEST_F(SimTest, BootloaderKnowsOnlyResetAndVersion) {
+  Simulator& s = Start(Config(Family::Bootloader, false));
+  Port p(s.SlavePath());
+  p.Write("x");
+  EXPECT_EQ(p.ReadLine(), "Bootloader 1.2\r\n");
+  p.Write("s");
+  EXPECT_EQ(p.ReadLine(), "?\r\n");
+  p.Write("pr");
+  EXPECT_EQ(p.ReadBytes(6), "?\r\n?\r\n");
+}
+
+// ---- Binary addressing ----
+
+TEST_F(SimTest, StationsOnOneLineAnswerOnlyTheirAddressAndAllAnswerBroadcast) {
+  SimConfig c = Config(Family::Gimlet2, true);
+  c.stations = {0x03, 0x07};
+  Simulator& s = Start(c);
+  Port p(s.SlavePath());
+  p.Write(std::string("\x02\xFF\x01g\x99\x03", 6));
+  EXPECT_EQ(p.ReadBytes(12), AnswerFrame("\x03") + AnswerFrame("\x07"));
+
+  p.Write(HostFrame(0x07, "rp\x0A"));
+  EXPECT_EQ(p.ReadFrame(), AnswerFrame("\x07"));
+  EXPECT_EQ(p.ReadQuiet(), "");
+
+  p.Write(HostFrame(0x05, "v"));  // nobody there
+  std::string broken = HostFrame(0x03, "v");
+  broken[4] ^= 0x01;  // wrong check
+  p.Write(broken);
+  EXPECT_EQ(p.ReadQuiet(), "");
+
+  p.Write(HostFrame(0x03, "zz"));  // unknown command
+  EXPECT_EQ(p.ReadFrame(), AnswerFrame("?"));
+}
+
+TEST_F(SimTest, PrefixModePutsTheStationIdFirst) {
+  SimConfig c = Config(Family::Corvid1, true);
+  c.stations = {0x05};
+  c.prefix = true;
+  Simulator& s = Start(c);
+  Port p(s.SlavePath());
+  p.Write(std::string("\x02\xFF\x01g\x99\x03", 6));
+  EXPECT_EQ(p.ReadFrame(), AnswerFrame("\x05\x05"));
+  p.Write(std::string("\x02\xFF\x02pr\xFF\x03", 7));
+  EXPECT_EQ(p.ReadFrame(), AnswerFrame("\x05\x01"));
+  p.Write(HostFrame(0x05, "v"));
+  EXPECT_EQ(p.ReadFrame(), AnswerFrame("\x05" "Corvid 1.0"));
+}
+
+// ---- Registers ----
+
+TEST_F(SimTest, RegistersHoldSerialNumberAndFactoryValuesAndTakeWrites) {
+  Simulator& s = Start(Config(Family::Sorrel015, false));
+  Port p(s.SlavePath());
+  std::string serial;
+  for (int r = 0; r < 4; ++r) {
+    p.Write("re0" + std::to_string(r));
+    serial += p.ReadLine();
+  }
+  EXPECT_EQ(serial, "20\r\n26\r\n12\r\n01\r\n");
+  p.Write("re07");  // "TMR low"
+  EXPECT_EQ(p.ReadLine(), "FF\r\n");
+  p.Write("we07A5");
+  EXPECT_EQ(p.ReadLine(), "A5\r\n");
+  EXPECT_EQ(s.Register(0x01, 0x07), 0xA5);
+  s.SetRegister(0x01, 0x08, 0x3C);
+  p.Write("re08");
+  EXPECT_EQ(p.ReadLine(), "3C\r\n");
+  p.Write("rp00");  // the letters of another family
+  EXPECT_EQ(p.ReadLine().substr(0, 1), "?");
+
+  Simulator& q = Start(Config(Family::Quern, true));
+  Port pq(q.SlavePath());
+  pq.Write(HostFrame(0x01, std::string("WP\x0F\x21", 4)));
+  EXPECT_EQ(pq.ReadFrame(), AnswerFrame("\x21"));
+  pq.Write(HostFrame(0x01, "rp\x0F"));
+  EXPECT_EQ(pq.ReadFrame(), AnswerFrame("\x21"));
+  pq.Write(HostFrame(0x01, std::string("rp\x04", 3)));  // fifth serial-number byte
+  EXPECT_EQ(pq.ReadFrame(), AnswerFrame("\x5A"));
+}
+
+TEST_F(SimTest, ResetTakesOverStoredSpeedAndStationId) {
+  Simulator& s = Start(Config(Family::Gimlet2, true));
+  Port p(s.SlavePath());
+  p.Write(HostFrame(0x01, std::string("wp\x0A\x09", 4)));
+  EXPECT_EQ(p.ReadFrame(), AnswerFrame("\x09"));
+  p.Write(HostFrame(0x01, std::string("wp\x0C\x01", 4)));  // 19200 baud
+  EXPECT_EQ(p.ReadFrame(), AnswerFrame("\x01"));
+  p.Write(HostFrame(0x01, "x"));
+  EXPECT_EQ(p.ReadQuiet(), "");
+  p.Write(HostFrame(0x09, "v"));
+  EXPECT_EQ(p.ReadQuiet(), "");  // still 9600 on our side
+  p.SetSpeed(19200);
+  p.Write(HostFrame(0x01, "v"));
+  p.Write(HostFrame(0x09, "v"));
+  EXPECT_EQ(p.ReadFrame(), AnswerFrame("Gimlet 2.x"));
+  EXPECT_EQ(p.ReadQuiet(), "");
+}
+
+// ---- Card ----
+
+TEST_F(SimTest, CardSelectLoginReadAndWriteInAscii) {
+  Simulator& s = Start(Config(Family::Gimlet2, false));
+  Port p(s.SlavePath());
+  p.Write("s");
+  EXPECT_EQ(p.ReadLine(), "3A5C8101\r\n");
+  p.Write("l01AAFFFFFFFFFFFF");
+  EXPECT_EQ(p.ReadLine(), "L\r\n");
+  p.Write("l01BBA0A1A2A3A4A5");
+  EXPECT_EQ(p.ReadLine(), "X\r\n");
+  p.Write("l01AA\r");  // the key stored in the reader
+  EXPECT_EQ(p.ReadLine(), "L\r\n");
+  p.Write("wb0500112233445566778899AABBCCDDEEFF");
+  EXPECT_EQ(p.ReadLine(), "00112233445566778899AABBCCDDEEFF\r\n");
+  p.Write("rb05");
+  EXPECT_EQ(p.ReadLine(), "00112233445566778899AABBCCDDEEFF\r\n");
+  EXPECT_EQ(s.CardBlock(0x01, 5)[15], 0xFF);
+  p.Write("rb00");
+  EXPECT_EQ(p.ReadLine().substr(0, 10), "3A5C8101E6");  // UID and its check byte
+  p.Write("rb40");
+  EXPECT_EQ(p.ReadLine(), "F\r\n");
+
+  s.SetCardPresent(0x01, false);
+  p.Write("s");
+  EXPECT_EQ(p.ReadLine(), "N\r\n");
+  p.Write("rb05");
+  EXPECT_EQ(p.ReadLine(), "N\r\n");
+}
+
+TEST_F(SimTest, CardReadAndWriteInBinaryWithSorrelLetters) {
+  Simulator& s = Start(Config(Family::Sorrel014, true));
+  Port p(s.SlavePath());
+  p.Write(HostFrame(0x01, "s"));
+  EXPECT_EQ(p.ReadFrame(), AnswerFrame("\x3A\x5C\x81\x01"));
+  p.Write(HostFrame(0x01, std::string("l\x02\xAA\xFF\xFF\xFF\xFF\xFF\xFF", 9)));
+  EXPECT_EQ(p.ReadFrame(), AnswerFrame("L"));
+  std::string data;
+  for (int i = 0; i < 16; ++i) data.push_back(static_cast<char>(0xF0 - i));
+  p.Write(HostFrame(0x01, std::string("w\x08", 2) + data));
+  EXPECT_EQ(p.ReadFrame(), AnswerFrame(data));
+  // 76h is "v": the frame length decides it is a block number, not "rv".
+  p.Write(HostFrame(0x01, std::string("r\x08", 2)));
+  EXPECT_EQ(p.ReadFrame(), AnswerFrame(data));
+  p.Write(HostFrame(0x01, std::string("w\x08\x01", 3)));  // too short to be a block
+  EXPECT_EQ(p.ReadQuiet(), "");  // this family keeps quiet about what it does not understand
+}
+
+TEST_F(SimTest, ContinuousReadRepeatsTheCardNumberUntilStopped) {
+  Simulator& s = Start(Config(Family::Tamsin1, false));
+  Port p(s.SlavePath());
+  p.Write("c");
+  const std::string three = "3A5C8101\r\n3A5C8101\r\n3A5C8101\r\n";
+  EXPECT_EQ(p.ReadBytes(three.size()), three);
+  EXPECT_TRUE(s.ContinuousReading(0x01));
+  p.Write(".");
+  // Card numbers already on their way may still arrive before the "?" of the stop.
+  const std::string tail = p.ReadUntil([](const std::string& got) { return got.find("?\r\n") != std::string::npos; });
+  EXPECT_NE(tail.find("?\r\n"), std::string::npos);
+  EXPECT_FALSE(s.ContinuousReading(0x01));
+  EXPECT_EQ(p.ReadQuiet(), "");
+
+  SimConfig c = Config(Family::Corvid1, true);
+  c.stations = {0x02};
+  Simulator& b = Start(c);
+  Port pb(b.SlavePath());
+  pb.Write(HostFrame(0x02, "c"));
+  const std::string frame = AnswerFrame("\x3A\x5C\x81\x02");
+  EXPECT_EQ(pb.ReadBytes(frame.size() * 2), frame + frame);
+  pb.Write(HostFrame(0x02, "."));
+  pb.ReadUntil([](const std::string& got) { return got.find(AnswerFrame("?")) != std::string::npos; });
+  EXPECT_FALSE(b.ContinuousReading(0x02));
+}
+
+// ---- Line ----
+
+TEST_F(SimTest, LinkIsCreatedReplacedAndRemoved) {
+  SimConfig c = Config();
+  c.linkName = "com7";
+  c.portDirectory = dir_ + "/sub/ports";  // created on demand
+  const std::string link = c.portDirectory + "/com7";
+  fs::create_directories(c.portDirectory);
+  fs::create_symlink("/dev/pts/nowhere", link);  // left behind by a killed simulator
+  {
+    Simulator s(c);
+    ASSERT_TRUE(s.Start());
+    EXPECT_EQ(s.LinkPath(), link);
+    EXPECT_EQ(fs::read_symlink(link), fs::path(s.SlavePath()));
+    Port p(link);
+    ASSERT_TRUE(p.ok());
+    p.Write("v");
+    EXPECT_EQ(p.ReadLine(), "Gimlet 2.x\r\n");
+  }
+  EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
+
+  std::ofstream(link) << "not a link";
+  Simulator refused(c);
+  EXPECT_FALSE(refused.Start());
+  EXPECT_TRUE(fs::is_regular_file(link));
+}
+
+TEST_F(SimTest, PortCanBeClosedAndReopenedAndVanishHangsUp) {
+  SimConfig c = Config();
+  c.linkName = "com2";
+  Simulator& s = Start(c);
+  {
+    Port first(s.SlavePath());
+    first.Write("g");
+    EXPECT_EQ(first.ReadLine(), "01\r\n");
+  }
+  Port p(s.SlavePath());
+  p.Write("v");
+  EXPECT_EQ(p.ReadLine(), "Gimlet 2.x\r\n");
+
+  s.Vanish();
+  pollfd pf{p.fd(), POLLIN, 0};
+  ASSERT_EQ(::poll(&pf, 1, kAnswerMs), 1);
+  EXPECT_TRUE(pf.revents & (POLLHUP | POLLERR));
+  char byte;
+  EXPECT_LE(::read(p.fd(), &byte, 1), 0);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(dir_ + "/com2")));
+}
+
+TEST_F(SimTest, InjectedBytesAndLogOfReceivedBytes) {
+  SimConfig c = Config();
+  c.logFile = dir_ + "/rx.log";
+  Simulator& s = Start(c);
+  Port p(s.SlavePath());
+  s.InjectBytes("HELLO\r\n");
+  EXPECT_EQ(p.ReadLine(), "HELLO\r\n");
+  p.Write("g");
+  EXPECT_EQ(p.ReadLine(), "01\r\n");
+  s.Stop();
+  std::ifstream in(c.logFile);
+  std::string line;
+  std::getline(in, line);
+  EXPECT_NE(line.find(" RX 67  |g|"), std::string::npos) << line;
+}
+
+}  // namespace
