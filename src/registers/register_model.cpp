@@ -443,6 +443,32 @@ uint8_t FlagImmediateState(uint8_t registerValue, int bit, int immediate) {
   return (registerValue >> bit) & 0x01;
 }
 
+// ---- Edit-register window ----
+
+namespace {
+constexpr std::array<uint8_t, kModulationSteps> kModulation = {
+    0x3F, 0x3E, 0x3D, 0x3C, 0x3B, 0x3A, 0x39, 0x38, 0x2F, 0x2E, 0x37, 0x2D, 0x2C, 0x36, 0x2B,
+    0x2A, 0x35, 0x29, 0x28, 0x1F, 0x34, 0x1E, 0x27, 0x1D, 0x1C, 0x26, 0x33, 0x1B, 0x1A, 0x25,
+    0x19, 0x18, 0x0F, 0x24, 0x32, 0x0E, 0x17, 0x0D, 0x0C, 0x16, 0x23, 0x0B, 0x0A, 0x15, 0x09,
+    0x08, 0x14, 0x22, 0x31, 0x07, 0x06, 0x13, 0x05, 0x04, 0x12, 0x21, 0x03, 0x02, 0x11, 0x01};
+}  // namespace
+
+int SpecialRegisterAddress(int family) { return (family == 6 || family == 7) ? 0x1D : -1; }
+
+std::span<const uint8_t, kModulationSteps> ModulationValues() { return kModulation; }
+
+int ModulationIndex(uint8_t value) {
+  for (int i = 0; i < kModulationSteps; ++i)
+    if (kModulation[i] == value) return i;
+  return -1;
+}
+
+std::string PadHexField(std::string_view text) {
+  std::string padded(text);
+  if (padded.size() < 2) padded.insert(0, 2 - padded.size(), '0');
+  return padded;
+}
+
 // ---- Settings section ----
 
 std::string RegisterSectionText(const RegisterValues& values) {

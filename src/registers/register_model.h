@@ -141,6 +141,19 @@ bool ApplyOperationModeSelection(int family, RegisterValues& values, const std::
 // The state sent with "of" for a flag: its bit, or the two-bit field for immediate number 8.
 uint8_t FlagImmediateState(uint8_t registerValue, int bit, int immediate);
 
+// ---- Edit-register window ----
+inline constexpr int kModulationSteps = 60;
+// The register edited through the modulation table instead of 0..255: 1Dh for families 6 and 7,
+// -1 for the others.
+int SpecialRegisterAddress(int family);
+// The 60 modulation values in step order (index 0 is 3Fh).
+std::span<const uint8_t, kModulationSteps> ModulationValues();
+// The step of a value, or -1 when the value is not in the table.
+int ModulationIndex(uint8_t value);
+
+// A hex field's text completed to two characters with leading zeros when it loses the focus.
+std::string PadHexField(std::string_view text);
+
 // ---- "[Register]" section of the settings document ----
 // The whole section: header, keys in order, empty line (CR LF line ends).
 std::string RegisterSectionText(const RegisterValues& values);

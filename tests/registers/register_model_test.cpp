@@ -375,3 +375,28 @@ TEST(RegisterListing, ShowsRegistersAndSetBits) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(EditRegisterModel, ModulationTableAndPadding) {
+  EXPECT_EQ(SpecialRegisterAddress(6), 0x1D);
+  EXPECT_EQ(SpecialRegisterAddress(7), 0x1D);
+  for (int family : {0, 1, 4, 5, 8}) EXPECT_EQ(SpecialRegisterAddress(family), -1) << family;
+  const auto table = ModulationValues();
+  EXPECT_EQ(table[0], 0x3F);
+  EXPECT_EQ(table[1], 0x3E);
+  EXPECT_EQ(table[32], 0x0F);
+  EXPECT_EQ(table[59], 0x01);
+  std::set<uint8_t> distinct(table.begin(), table.end());
+  EXPECT_EQ(distinct.size(), 60u);
+  EXPECT_EQ(ModulationIndex(0x3F), 0);
+  EXPECT_EQ(ModulationIndex(0x05), 52);  // the factory default is a table value
+  EXPECT_EQ(ModulationIndex(0x40), -1);
+  EXPECT_EQ(ModulationIndex(0x00), -1);
+  EXPECT_EQ(ModulationIndex(0x10), -1);
+  EXPECT_EQ(PadHexField("5"), "05");
+  EXPECT_EQ(PadHexField(""), "00");
+  EXPECT_EQ(PadHexField("A5"), "A5");
+}
+
+}  // namespace
