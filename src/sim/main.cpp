@@ -2,6 +2,7 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +33,9 @@ void Usage(FILE* out) {
       "  --log FILE          append every received byte with a time stamp to FILE\n"
       "  --interval MS       time between card numbers in continuous read (default 100)\n"
       "  --delay MS          time before each answer (default 0)\n"
+      "  --pin HEX           PIN that starts the bootloader (default 3C5A96E1)\n"
+      "  --firmware-frames N firmware frames the bootloader takes before \"R\" (default 8)\n"
+      "  --no-firmware-update  the firmware cannot start its bootloader\n"
       "  --exit-with-parent  stop when the process that started us ends\n"
       "  --help              show this text\n",
       out);
@@ -117,6 +121,23 @@ int main(int argc, char** argv) {
         return 2;
       }
       (arg == "--interval" ? config.continuousReadIntervalMs : config.answerDelayMs) = static_cast<int>(n);
+    } else if (arg == "--pin") {
+      if (!value(v)) return 2;
+      if (v.size() != 8 || v.find_first_not_of("0123456789ABCDEFabcdef") != std::string::npos) {
+        std::fprintf(stderr, "quillon-sim: the PIN is 8 hex digits\n");
+        return 2;
+      }
+      for (auto& ch : v) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+      config.bootloaderPin = v;
+    } else if (arg == "--firmware-frames") {
+      if (!value(v)) return 2;
+      if (!ParseNumber(v, n) || n < 0 || n > 100000) {
+        std::fprintf(stderr, "quillon-sim: --firmware-frames takes 0..100000\n");
+        return 2;
+      }
+      config.firmwareFrames = static_cast<int>(n);
+    } else if (arg == "--no-firmware-update") {
+      config.firmwareUpdate = false;
     } else if (arg == "--exit-with-parent") {
       exitWithParent = true;
     } else {

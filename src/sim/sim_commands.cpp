@@ -52,7 +52,7 @@ const Table kLeds{{"dg", Op::LedGreen, 0}, {"dr", Op::LedRed, 0}, {"dn", Op::Led
 
 const Table& Sorrel014() {
   static const Table t = With(Common(), {{"re", Op::ReadRegister, 1}, {"we", Op::WriteRegister, 2},
-                                         {"l", Op::Login, -1}, {"r", Op::ReadBlock, 1},
+                                         {"l", Op::Login, kLoginParams}, {"r", Op::ReadBlock, 1},
                                          {"w", Op::WriteBlock, 17}});
   return t;
 }
@@ -62,13 +62,13 @@ const Table& Sorrel015() {
 }
 const Table& Sorrel1() {
   static const Table t = With(Common(), {{"v", Op::Version, 0}, {"re", Op::ReadRegister, 1},
-                                         {"we", Op::WriteRegister, 2}, {"l", Op::Login, -1},
+                                         {"we", Op::WriteRegister, 2}, {"l", Op::Login, kLoginParams},
                                          {"rb", Op::ReadBlock, 1}, {"wb", Op::WriteBlock, 17}});
   return t;
 }
 const Table& TamsinHalyard1() {
   static const Table t = With(With(Common(), {{"v", Op::Version, 0}, {"rp", Op::ReadRegister, 1},
-                                               {"wp", Op::WriteRegister, 2}, {"l", Op::Login, -1},
+                                               {"wp", Op::WriteRegister, 2}, {"l", Op::Login, kLoginParams},
                                                {"rb", Op::ReadBlock, 1}, {"wb", Op::WriteBlock, 17}}),
                               kLeds);
   return t;
@@ -88,7 +88,7 @@ const Table& Quern() {
 const Table& Halyard0() {
   static const Table t = With({{"x", Op::Reset, 0}, {"v", Op::Version, 0}, {"g", Op::StationId, 0},
                                {"p", Op::AntennaOff, 0}, {"c", Op::ContinuousRead, 0},
-                               {"l", Op::Login, -1}, {"r", Op::ReadBlock, 1}, {"w", Op::WriteBlock, 17}},
+                               {"l", Op::Login, kLoginParams}, {"r", Op::ReadBlock, 1}, {"w", Op::WriteBlock, 17}},
                               kLeds);
   return t;
 }
@@ -133,6 +133,11 @@ const std::vector<CommandDef>& FamilyCommands(Family family) {
     case Family::Unknown: return None();
   }
   return None();
+}
+
+const CommandDef& FirmwareUpdateCommand() {
+  static const CommandDef def{"%", Op::FirmwareUpdate, kFirmwareParams};
+  return def;
 }
 
 int RegisterFamilyCode(Family family) {

@@ -11,19 +11,26 @@ namespace sim {
 enum class Op {
   Reset, Version, StationId, Select, Login, ReadBlock, WriteBlock, ReadRegister, WriteRegister,
   ReadUserPort, WriteUserPort, AntennaOn, AntennaOff, ContinuousRead, HighspeedSelect,
-  LedGreen, LedRed, LedOff, LockBlock, SetImmediate
+  LedGreen, LedRed, LedOff, LockBlock, SetImmediate, FirmwareUpdate
 };
 
 // How many parameter bytes follow the letters (ASCII: twice as many hex digits).
 // Login is special: sector, optional key type, then a 6-byte key or CR (stored key).
+// The firmware-update command takes a sub-command byte; sub-command 02h adds a 4-byte PIN.
+inline constexpr int kLoginParams = -1;
+inline constexpr int kFirmwareParams = -2;
+inline constexpr uint8_t kActivateBootloader = 0x02;
+
 struct CommandDef {
   std::string letters;
   Op op;
-  int paramBytes;  // -1 for login
+  int paramBytes;  // or kLoginParams / kFirmwareParams
 };
 
 // The family's commands; empty for families that answer nothing.
 const std::vector<CommandDef>& FamilyCommands(Family family);
+// The command through which application firmware starts its bootloader.
+const CommandDef& FirmwareUpdateCommand();
 
 // The `ReaderFamily` code (0..8) whose register map the family uses; 0 for none.
 int RegisterFamilyCode(Family family);

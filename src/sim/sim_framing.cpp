@@ -23,8 +23,17 @@ constexpr uint8_t kStx = 0x02;
 constexpr uint8_t kEtx = 0x03;
 constexpr uint8_t kCr = 0x0D;
 
-// Login parameters: sector, optional key type (AAh/BBh), then 6 key bytes or CR (stored key).
-bool LoginLengthFits(size_t n) { return n == 2 || n == 3 || n == 7 || n == 8; }
+// Whether `n` parameter bytes suit the command.
+bool ParamsFit(const CommandDef& def, const uint8_t* params, size_t n) {
+  switch (def.paramBytes) {
+    case kLoginParams:  // sector, optional key type (AAh/BBh), then 6 key bytes or CR (stored key)
+      return n == 2 || n == 3 || n == 7 || n == 8;
+    case kFirmwareParams:
+      return n >= 1 && n == (params[0] == kActivateBootloader ? 5u : 1u);
+    default:
+      return n == static_cast<size_t>(def.paramBytes);
+  }
+}
 
 }  // namespace
 
@@ -35,6 +44,12 @@ void AsciiCommandParser::Reset() {
   hex_.clear();
   loginStage_ = 0;
   loginType_ = false;
+}
+
+size_t AsciiCommandParser::ParamDigits() const {
+  if (def_->paramBytes != kFirmwareParams) return static_cast<size_t>(def_->paramBytes) * 2;
+  // Sub-command first; the bootloader activation carries a 4-byte PIN after it.
+  return hex_.size() >= 2 && hex_.substr(0, 2) == "02" ? 10 : 2;
 }
 
 HostCommand AsciiCommandParser::Complete() {
@@ -49,7 +64,7 @@ HostCommand AsciiCommandParser::Complete() {
 void AsciiCommandParser::BeginParams(const CommandDef* def, std::vector<HostCommand>& out) {
   def_ = def;
   hex_.clear();
-  if (def->paramBytes < 0) {
+  if (def->paramBytes == kLoginParams) {
     state_ = State::Login;
     loginStage_ = 0;
     loginType_ = false;
@@ -104,7 +119,7 @@ std::vector<HostCommand> AsciiCommandParser::Feed(uint8_t byte) {
         return out;
       }
       hex_.push_back(static_cast<char>(byte));
-      if (hex_.size() == static_cast<size_t>(def_->paramBytes) * 2) out.push_back(Complete());
+      if (hex_.size() == ParamDigits()) out.push_back(Complete());
       return out;
     case State::Login:
       FeedLogin(byte, out);
@@ -129,7 +144,7 @@ std::vector<HostCommand> AsciiCommandParser::Feed(uint8_t byte) {
   const CommandDef* exact = nullptr;
   bool prefix = false;
   bool longer = false;
-  for (const auto& def : table_) {
+  for (const auto& def : *table_) {
     if (StartsWith(def.letters, candidate)) {
       prefix = true;
       if (def.letters == candidate) {
@@ -146,7 +161,7 @@ std::vector<HostCommand> AsciiCommandParser::Feed(uint8_t byte) {
   }
   // The letters so far may form a complete command that a longer one shares its start with.
   const CommandDef* held = nullptr;
-  for (const auto& def : table_) {
+  for (const auto& def : *table_) {
     if (!letters_.empty() && def.letters == letters_) held = &def;
   }
   if (!held) {
@@ -215,7 +230,7 @@ HostCommand SplitBinaryCommand(const std::vector<CommandDef>& table, const Bytes
   for (const auto& def : table) {
     if (!StartsWith(text, def.letters)) continue;
     const size_t rest = text.size() - def.letters.size();
-    const bool fits = def.paramBytes < 0 ? LoginLengthFits(rest) : rest == static_cast<size_t>(def.paramBytes);
+    const bool fits = ParamsFit(def, payload.data() + def.letters.size(), rest);
     if (fits && (!best || def.letters.size() > best->letters.size())) best = &def;
   }
   if (!best) return {};

@@ -24,17 +24,22 @@ struct HostCommand {
 // NUL, CR and LF between commands are ignored; a binary frame on the line is skipped whole.
 class AsciiCommandParser {
  public:
-  explicit AsciiCommandParser(const std::vector<CommandDef>& table) : table_(table) {}
+  explicit AsciiCommandParser(const std::vector<CommandDef>* table) : table_(table) {}
   std::vector<HostCommand> Feed(uint8_t byte);
   void Reset();
+  void SetTable(const std::vector<CommandDef>* table) {
+    table_ = table;
+    Reset();
+  }
 
  private:
   enum class State { Letters, Params, Login, SkipFrame };
   void BeginParams(const CommandDef* def, std::vector<HostCommand>& out);
   void FeedLogin(uint8_t byte, std::vector<HostCommand>& out);
   HostCommand Complete();
+  size_t ParamDigits() const;
 
-  const std::vector<CommandDef>& table_;
+  const std::vector<CommandDef>* table_;
   State state_ = State::Letters;
   std::string letters_;
   const CommandDef* def_ = nullptr;

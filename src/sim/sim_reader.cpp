@@ -10,6 +10,7 @@ namespace {
 constexpr std::array<int, 7> kBaudCodes{9600, 19200, 38400, 57600, 115200, 230400, 460800};
 constexpr uint8_t kProtocolBinaryBit = 0x02;
 constexpr uint8_t kCr = 0x0D;
+constexpr size_t kFirmwareFrameBytes = 249;
 const Bytes kTransportKey(6, 0xFF);
 
 std::string Text(const Bytes& b) { return std::string(b.begin(), b.end()); }
@@ -57,14 +58,20 @@ int BaudRateForCode(int code) {
   return code >= 0 && code < static_cast<int>(kBaudCodes.size()) ? kBaudCodes[code] : 9600;
 }
 
-SimReader::SimReader(Family family, uint8_t station, bool binary, bool prefix, int baudRate)
-    : family_(family),
-      station_(station),
-      binary_(binary),
-      prefix_(prefix),
-      baudRate_(baudRate),
-      card_(Bytes{0x3A, 0x5C, 0x81, station}),
-      ascii_(FamilyCommands(family)) {
+SimReader::SimReader(const ReaderSetup& setup)
+    : setup_(setup),
+      family_(setup.family),
+      station_(setup.station),
+      binary_(setup.binary),
+      prefix_(setup.prefix),
+      baudRate_(setup.baudRate),
+      card_(Bytes{0x3A, 0x5C, 0x81, setup.station}),
+      ascii_(&table_) {
+  const Family family = setup.family;
+  const uint8_t station = setup.station;
+  const bool binary = setup.binary;
+  const int baudRate = setup.baudRate;
+  SwitchTo(family);
   for (const auto& [address, value] : SimFactoryRegisters(family)) registers_[address] = value;
   if (RegisterFamilyCode(family) != 0) {
     // The registers describe how the reader was started, so a reset keeps it as it is.
@@ -76,6 +83,18 @@ SimReader::SimReader(Family family, uint8_t station, bool binary, bool prefix, i
   }
   const uint8_t serial[5] = {0x20, 0x26, 0x12, station, 0x5A};
   for (int i = 0; i < SerialRegisterCount(family); ++i) registers_[i] = serial[i];
+}
+
+void SimReader::SwitchTo(Family family) {
+  family_ = family;
+  table_ = FamilyCommands(family);
+  const bool application = family != Family::Bootloader && family != Family::Unknown;
+  if (application && setup_.firmwareUpdate) table_.push_back(FirmwareUpdateCommand());
+  ascii_.SetTable(&table_);
+  frames_.Reset();
+  continuous_ = false;
+  selected_ = false;
+  if (family == Family::Bootloader) framesReceived_ = 0;
 }
 
 std::string SimReader::Unknown() const {
@@ -105,27 +124,38 @@ std::string SimReader::Frame(const Answer& answer) const {
 
 std::vector<std::string> SimReader::Feed(const std::string& bytes) {
   std::vector<std::string> out;
-  if (family_ == Family::Unknown) return out;
-  const auto& table = FamilyCommands(family_);
   for (char ch : bytes) {
+    if (family_ == Family::Unknown) return out;
     const auto byte = static_cast<uint8_t>(ch);
     std::vector<HostCommand> commands;
+    bool firmwareFrame = false;
+    const bool bootloader = family_ == Family::Bootloader;
     if (binary_) {
       auto frame = frames_.Feed(byte);
-      if (!frame || (frame->address != station_ && frame->address != 0xFF)) continue;
-      commands.push_back(SplitBinaryCommand(table, frame->payload));
+      // The bootloader listens to every address: the host may not know its station.
+      if (!frame || (!bootloader && frame->address != station_ && frame->address != 0xFF)) continue;
+      commands.push_back(SplitBinaryCommand(table_, frame->payload));
+      firmwareFrame = bootloader && commands.back().kind == HostCommand::Unknown &&
+                      frame->payload.size() == kFirmwareFrameBytes;
     } else {
       commands = ascii_.Feed(byte);
     }
     for (const auto& cmd : commands) {
       std::string framed;
-      if (cmd.kind == HostCommand::Command) {
+      if (firmwareFrame) {
+        framed = Frame(FirmwareFrame());
+      } else if (cmd.kind == HostCommand::Command) {
         framed = Frame(Execute(cmd));
       } else {
         if (cmd.kind == HostCommand::Stop) continuous_ = false;
         framed = Unknown();
       }
       if (!framed.empty()) out.push_back(std::move(framed));
+      if (switchPending_) {
+        switchPending_ = false;
+        SwitchTo(switchTo_);
+        break;  // the rest of this burst went to the firmware that just stopped
+      }
     }
   }
   return out;
@@ -165,6 +195,30 @@ Answer SimReader::Login(const Bytes& p) {
   const Bytes cardKey = keyB ? Bytes(trailer.begin() + 10, trailer.end())
                              : Bytes(trailer.begin(), trailer.begin() + 6);
   return {Answer::Text, key == cardKey ? "L" : "X", {}};
+}
+
+Answer SimReader::FirmwareUpdate(const Bytes& p) {
+  if (p[0] == kActivateBootloader) {
+    if (Bytes(p.begin() + 1, p.end()) != setup_.pin) return {Answer::Text, "X", {}};
+    switchPending_ = true;
+    switchTo_ = Family::Bootloader;
+    return {Answer::Text, "BL", {}};
+  }
+  // Any other sub-command (03h asks whether updating is possible) is refused: the host takes
+  // exactly one "?" here, rather than one per character, as the sign of update support.
+  return {Answer::Text, "?", {}};
+}
+
+Answer SimReader::FirmwareFrame() {
+  ++framesReceived_;
+  if (setup_.firmwareFrames > 0 && framesReceived_ >= setup_.firmwareFrames) {
+    if (setup_.family != Family::Bootloader) {
+      switchPending_ = true;
+      switchTo_ = setup_.family;
+    }
+    return {Answer::Text, "R", {}};
+  }
+  return {Answer::Text, "W", {}};
 }
 
 Answer SimReader::Execute(const HostCommand& cmd) {
@@ -221,6 +275,7 @@ Answer SimReader::Execute(const HostCommand& cmd) {
     case Op::LedRed:
     case Op::LedOff: return text("D");
     case Op::SetImmediate: return data({p[1]});
+    case Op::FirmwareUpdate: return FirmwareUpdate(p);
   }
   return {};
 }

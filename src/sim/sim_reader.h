@@ -39,9 +39,22 @@ std::vector<std::pair<uint8_t, uint8_t>> SimFactoryRegisters(Family family);
 int BaudCodeFor(int baudRate);
 int BaudRateForCode(int code);
 
+struct ReaderSetup {
+  Family family = Family::Gimlet2;
+  uint8_t station = 0x01;
+  bool binary = false;
+  bool prefix = false;
+  int baudRate = 9600;
+  bool firmwareUpdate = true;
+  Bytes pin;              // 4 bytes
+  int firmwareFrames = 8;
+};
+
 class SimReader {
  public:
-  SimReader(Family family, uint8_t station, bool binary, bool prefix, int baudRate);
+  explicit SimReader(const ReaderSetup& setup);
+  SimReader(const SimReader&) = delete;
+  SimReader& operator=(const SimReader&) = delete;
 
   // Feeds received bytes; returns the framed answers in the order they are due.
   std::vector<std::string> Feed(const std::string& bytes);
@@ -52,6 +65,8 @@ class SimReader {
   int baudRate() const { return baudRate_; }
   uint8_t station() const { return station_; }
   bool binary() const { return binary_; }
+  Family family() const { return family_; }
+  int firmwareFrames() const { return framesReceived_; }
 
   uint8_t& reg(uint8_t address) { return registers_[address]; }
   Card& card() { return card_; }
@@ -59,11 +74,19 @@ class SimReader {
  private:
   Answer Execute(const HostCommand& cmd);
   Answer Login(const Bytes& p);
+  Answer FirmwareUpdate(const Bytes& p);
+  Answer FirmwareFrame();
+  void SwitchTo(Family family);
   void ApplyReset();
   std::string Frame(const Answer& answer) const;
   std::string Unknown() const;
 
-  Family family_;
+  ReaderSetup setup_;
+  Family family_;       // what runs now: the application or its bootloader
+  std::vector<CommandDef> table_;
+  bool switchPending_ = false;
+  Family switchTo_ = Family::Bootloader;
+  int framesReceived_ = 0;
   uint8_t station_;
   bool binary_;
   bool prefix_;

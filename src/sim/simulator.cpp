@@ -10,6 +10,7 @@
 #include <mutex>
 #include <thread>
 
+#include "common/hex_text.h"
 #include "platform/port_names.h"
 #include "sim/sim_line.h"
 #include "sim/sim_reader.h"
@@ -184,9 +185,18 @@ Simulator::Simulator(SimConfig config) : impl_(std::make_unique<Impl>()) {
   const auto& c = impl_->config;
   // ASCII has no addressing: only the first reader of the line takes part.
   const size_t count = c.binary ? c.stations.size() : 1;
+  ReaderSetup setup;
+  setup.family = c.family;
+  setup.binary = c.binary;
+  setup.prefix = c.prefix;
+  setup.baudRate = c.baudRate;
+  setup.firmwareUpdate = c.firmwareUpdate;
+  const std::string pin = HexPairsToBytes(c.bootloaderPin);
+  setup.pin.assign(pin.begin(), pin.end());
+  setup.firmwareFrames = c.firmwareFrames;
   for (size_t i = 0; i < count; ++i) {
-    impl_->readers.push_back(
-        std::make_unique<SimReader>(c.family, c.stations[i], c.binary, c.prefix, c.baudRate));
+    setup.station = c.stations[i];
+    impl_->readers.push_back(std::make_unique<SimReader>(setup));
   }
 }
 
@@ -283,6 +293,18 @@ bool Simulator::ContinuousReading(uint8_t station) const {
   std::lock_guard lock(impl_->mutex);
   SimReader* r = impl_->Find(station);
   return r && r->continuous();
+}
+
+Family Simulator::CurrentFamily(uint8_t station) const {
+  std::lock_guard lock(impl_->mutex);
+  SimReader* r = impl_->Find(station);
+  return r ? r->family() : impl_->config.family;
+}
+
+int Simulator::FirmwareFramesReceived(uint8_t station) const {
+  std::lock_guard lock(impl_->mutex);
+  SimReader* r = impl_->Find(station);
+  return r ? r->firmwareFrames() : 0;
 }
 
 }  // namespace sim

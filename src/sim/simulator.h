@@ -33,6 +33,10 @@ struct SimConfig {
   std::string logFile;               // "" = no log of received bytes
   int continuousReadIntervalMs = 100;  // time between card numbers in continuous read
   int answerDelayMs = 0;             // time before each answer starts
+  // Application firmware that can start its bootloader ("%" with sub-command 03h / 02h + PIN).
+  bool firmwareUpdate = true;
+  std::string bootloaderPin = "3C5A96E1";  // 8 hex digits
+  int firmwareFrames = 8;  // frames the bootloader takes before it reports the upload complete
 };
 
 class Simulator {
@@ -61,6 +65,10 @@ class Simulator {
   std::vector<uint8_t> CardUid(uint8_t station) const;
   std::vector<uint8_t> CardBlock(uint8_t station, int block) const;  // empty when out of range
   bool ContinuousReading(uint8_t station) const;
+  // The family the reader runs now (Bootloader after an activation) and the firmware frames
+  // its bootloader has taken since it started.
+  Family CurrentFamily(uint8_t station) const;
+  int FirmwareFramesReceived(uint8_t station) const;
 
  private:
   struct Impl;

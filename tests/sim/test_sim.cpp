@@ -89,6 +89,14 @@ class Port {
   }
   // Everything that arrives within the quiet time (for checking that nothing comes).
   std::string ReadQuiet() { return ReadUntil([](const std::string&) { return false; }, kQuietMs); }
+  // What is waiting now, without waiting for more.
+  std::string Drain() {
+    std::string got;
+    char buf[256];
+    ssize_t n;
+    while ((n = ::read(fd_, buf, sizeof buf)) > 0) got.append(buf, static_cast<size_t>(n));
+    return got;
+  }
 
   // One binary answer frame: 02h 00h N data check 03h.
   std::string ReadFrame(int ms = kAnswerMs) {
@@ -169,21 +177,26 @@ TEST_F(SimTest, VersionAnswerOfEveryFamilyInBothModes) {
       {Family::Bootloader, "Bootloader 1.2\r\n", "Bootloader 1.2"},
       {Family::Unknown, "", ""},
   };
+  // All readers at once, so that the silence each must keep is waited for only once.
+  std::vector<std::unique_ptr<Port>> ascii, binary;
   for (const auto& c : cases) {
-    SCOPED_TRACE(sim::FamilyWord(c.family));
-    Simulator& a = Start(Config(c.family, false));
-    Port pa(a.SlavePath());
-    ASSERT_TRUE(pa.ok());
-    pa.Write("v");
-    const std::string ascii = c.ascii.empty() ? pa.ReadQuiet() : pa.ReadBytes(c.ascii.size());
-    EXPECT_EQ(ascii, c.ascii);
-    EXPECT_EQ(pa.ReadQuiet(), "");
-
-    Simulator& b = Start(Config(c.family, true));
-    Port pb(b.SlavePath());
-    pb.Write(HostFrame(0x01, "v"));
-    const std::string binary = c.binary.empty() ? pb.ReadQuiet() : pb.ReadFrame();
-    EXPECT_EQ(binary, c.binary.empty() ? "" : AnswerFrame(c.binary));
+    ascii.push_back(std::make_unique<Port>(Start(Config(c.family, false)).SlavePath()));
+    binary.push_back(std::make_unique<Port>(Start(Config(c.family, true)).SlavePath()));
+    ASSERT_TRUE(ascii.back()->ok() && binary.back()->ok());
+    ascii.back()->Write("v");
+    binary.back()->Write(HostFrame(0x01, "v"));
+  }
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(sim::FamilyWord(cases[i].family));
+    EXPECT_EQ(ascii[i]->ReadBytes(cases[i].ascii.size()), cases[i].ascii);
+    const std::string frame = cases[i].binary.empty() ? "" : AnswerFrame(cases[i].binary);
+    EXPECT_EQ(binary[i]->ReadBytes(frame.size()), frame);
+  }
+  ::usleep(kQuietMs * 1000);
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(sim::FamilyWord(cases[i].family));
+    EXPECT_EQ(ascii[i]->Drain(), "");  // nothing more, and nothing at all from the silent ones
+    EXPECT_EQ(binary[i]->Drain(), "");
   }
 }
 
@@ -431,6 +444,56 @@ TEST_F(SimTest, ContinuousReadRepeatsTheCardNumberUntilStopped) {
   pb.Write(HostFrame(0x02, "."));
   pb.ReadUntil([](const std::string& got) { return got.find(AnswerFrame("?")) != std::string::npos; });
   EXPECT_FALSE(b.ContinuousReading(0x02));
+}
+
+// ---- Firmware update ----
+
+TEST_F(SimTest, FirmwareStartsItsBootloaderWhichTakesFramesAndReturns) {
+  SimConfig c = Config(Family::Gimlet2, true);
+  c.stations = {0x04};
+  c.firmwareFrames = 3;
+  Simulator& s = Start(c);
+  Port p(s.SlavePath());
+  p.Write(HostFrame(0x04, std::string("%\x03", 2)));  // can you update?
+  EXPECT_EQ(p.ReadFrame(), AnswerFrame("?"));
+  EXPECT_EQ(p.ReadQuiet(), "");  // exactly one "?": yes
+  p.Write(HostFrame(0x04, std::string("%\x02\x3C\x5A\x96\xE2", 6)));
+  EXPECT_EQ(p.ReadFrame(), AnswerFrame("X"));
+  p.Write(HostFrame(0x04, std::string("%\x02\x3C\x5A\x96\xE1", 6)));
+  EXPECT_EQ(p.ReadFrame(), AnswerFrame("BL"));
+  EXPECT_EQ(s.CurrentFamily(0x04), Family::Bootloader);
+
+  p.Write(HostFrame(0x01, "v"));  // the bootloader answers whatever station is asked
+  EXPECT_EQ(p.ReadFrame(), AnswerFrame("Bootloader 1.2"));
+  const std::string chunk(249, '\x76');  // starts like "v" but is data
+  std::string answers;
+  for (int i = 0; i < 3; ++i) {
+    p.Write(HostFrame(0x04, chunk));
+    answers += p.ReadFrame();
+  }
+  EXPECT_EQ(answers, AnswerFrame("W") + AnswerFrame("W") + AnswerFrame("R"));
+  EXPECT_EQ(s.FirmwareFramesReceived(0x04), 3);
+  p.Write(HostFrame(0x04, "v"));
+  EXPECT_EQ(p.ReadFrame(), AnswerFrame("Gimlet 2.x"));
+}
+
+TEST_F(SimTest, UpdateSupportShowsAsASingleQuestionMarkInAscii) {
+  Simulator& s = Start(Config(Family::Corvid1, false));
+  Port p(s.SlavePath());
+  p.Write("%03");
+  EXPECT_EQ(p.ReadLine(), "?\r\n");
+  EXPECT_EQ(p.ReadQuiet(), "");
+  p.Write("%023C5A96E1");
+  EXPECT_EQ(p.ReadLine(), "BL\r\n");
+  p.Write("pr");  // the bootloader does not know it
+  EXPECT_EQ(p.ReadBytes(6), "?\r\n?\r\n");
+
+  SimConfig c = Config(Family::Corvid1, false);
+  c.firmwareUpdate = false;
+  Simulator& old = Start(c);
+  Port po(old.SlavePath());
+  po.Write("%03");
+  EXPECT_EQ(po.ReadBytes(9), "?\r\n?\r\n?\r\n");
 }
 
 // ---- Line ----
