@@ -1,0 +1,358 @@
+#include "app/marlin_view.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
+#include <QScreen>
+#include <QThread>
+#include <QVBoxLayout>
+
+#include "app/connection_dialogs.h"
+#include "app/main_frame.h"
+#include "app/marlin_app.h"
+#include "app/property_page.h"
+#include "app/settings_format.h"
+#include "app/tool_windows.h"
+#include "app/window_snapper.h"
+#include "pages/view_desfire.h"
+#include "pages/view_firmware.h"
+#include "pages/view_iso_commands.h"
+#include "pages/view_jewel_tag.h"
+#include "pages/view_ksw.h"
+#include "pages/view_myds.h"
+#include "pages/view_operations.h"
+#include "pages/view_register.h"
+#include "pages/view_ticketing.h"
+#include "pages/view_wiegand.h"
+#ifdef QUILLON_HAVE_TERMINAL
+#include "terminal/dialog_terminal.h"
+#endif
+
+namespace {
+
+// Order in which the pages hear of an open or close.
+constexpr std::array<int, CMarlinView::TabCount> kReaderChangedOrder{
+    CMarlinView::TabRegister, CMarlinView::TabOperations, CMarlinView::TabKSW,        CMarlinView::TabTicketing,
+    CMarlinView::TabFirmware, CMarlinView::TabWiegand,    CMarlinView::TabIsoCommands, CMarlinView::TabDESFire,
+    CMarlinView::TabMyDS,     CMarlinView::TabJewelTag};
+
+// Order of the sections in a settings document (the terminal follows).
+constexpr std::array<int, CMarlinView::TabCount> kSerializeOrder{
+    CMarlinView::TabRegister, CMarlinView::TabOperations, CMarlinView::TabIsoCommands, CMarlinView::TabKSW,
+    CMarlinView::TabTicketing, CMarlinView::TabDESFire,   CMarlinView::TabMyDS,       CMarlinView::TabWiegand,
+    CMarlinView::TabFirmware, CMarlinView::TabJewelTag};
+
+
+// The wait cursor for the length of a scope.
+class WaitCursor {
+ public:
+  WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+  WaitCursor(const WaitCursor&) = delete;
+  WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+}  // namespace
+
+CMarlinView::CMarlinView(CMainFrame* frame) : QWidget(frame), frame_(frame) {
+  CreateToolWindows();
+
+  versionText_ = new QLabel;
+  serialText_ = new QLabel;
+  for (QLabel* label : {versionText_, serialText_}) {
+    label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    label->setMinimumWidth(160);
+  }
+  auto* header = new QGridLayout;
+  header->addWidget(new QLabel(QStringLiteral("Reader:")), 0, 0);
+  header->addWidget(versionText_, 0, 1);
+  header->addItem(new QSpacerItem(16, 1), 0, 2);
+  header->addWidget(new QLabel(QStringLiteral("Device ID:")), 0, 3);
+  header->addWidget(serialText_, 0, 4);
+  header->setColumnStretch(1, 3);
+  header->setColumnStretch(4, 2);
+
+  sheet_ = new CPropertySheetExt(this);
+  CreatePages();
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(6, 4, 6, 6);
+  layout->setSpacing(4);
+  layout->addLayout(header);
+  layout->addWidget(sheet_, 1);
+
+  // Every page is activated once, in tab order, then the register page.
+  for (int tab = 0; tab < TabCount; ++tab) sheet_->setCurrentIndex(tab);
+  sheet_->setCurrentIndex(TabRegister);
+  connect(sheet_, &QTabWidget::currentChanged, this, &CMarlinView::OnTabChanged);
+
+  terminal_->StartPolling();
+}
+
+CMarlinView::~CMarlinView() {
+  CloseReader();
+  // The tool windows belong to the main frame; they go with the view.
+  delete terminalWindow_.data();
+  delete desToolWindow_.data();
+  delete editRegisterWindow_.data();
+}
+
+void CMarlinView::CreateToolWindows() {
+#ifdef QUILLON_HAVE_TERMINAL
+  CMarlinApp* app = TheApp();
+  // The terminal's reset closes the reader and opens it again.
+  auto* terminal = new CDialogTerminal(
+      app->session,
+      [this] {
+        OnOpenCloseReader();
+        OnOpenCloseReader();
+      },
+      app->macroFilePath, frame_);
+#else
+  auto* terminal = new CPlaceholderTerminal(frame_);
+#endif
+  terminalWindow_ = terminal;
+  terminal_ = terminal;
+  desToolWindow_ = new CPlaceholderToolWindow(QStringLiteral("DES Encryption / Decryption"), QSize(360, 220), frame_);
+  editRegisterWindow_ = new CPlaceholderToolWindow(QStringLiteral("Edit Register"), QSize(300, 260), frame_);
+  for (QWidget* window : {terminalWindow_.data(), desToolWindow_.data(), editRegisterWindow_.data()}) {
+    window->hide();
+    window->installEventFilter(this);
+    if (frame_->Snapper() != nullptr) frame_->Snapper()->AddWindow(window);
+  }
+}
+
+void CMarlinView::CreatePages() {
+  pages_[TabRegister] = new CViewRegister;
+  pages_[TabOperations] = new CViewOperations;
+  pages_[TabIsoCommands] = new CViewIsoCommands;
+  pages_[TabKSW] = new CViewKSW;
+  pages_[TabTicketing] = new CViewTicketing;
+  pages_[TabDESFire] = new CViewDESFire;
+  pages_[TabMyDS] = new CViewMyDS;
+  pages_[TabWiegand] = new CViewWiegand;
+  pages_[TabJewelTag] = new CViewJewelTag;
+  pages_[TabFirmware] = new CViewFirmware;
+  for (CPropertyPage* page : pages_) sheet_->addTab(page, page->Title());
+}
+
+CViewRegister* CMarlinView::RegisterPage() const { return dynamic_cast<CViewRegister*>(pages_[TabRegister]); }
+
+void CMarlinView::ReplacePage(int tab, CPropertyPage* page) {
+  if (tab < 0 || tab >= TabCount || page == nullptr) return;
+  const bool active = ActiveTab() == tab;
+  const QSignalBlocker block(sheet_);
+  CPropertyPage* old = pages_[static_cast<size_t>(tab)];
+  sheet_->removeTab(tab);
+  sheet_->insertTab(tab, page, page->Title());
+  pages_[static_cast<size_t>(tab)] = page;
+  if (active) sheet_->setCurrentIndex(tab);
+  delete old;
+}
+
+int CMarlinView::ActiveTab() const { return sheet_->currentIndex(); }
+
+void CMarlinView::OnTabChanged(int index) {
+  if (index >= 0 && index < TabCount) pages_[static_cast<size_t>(index)]->OnSetActive();
+  frame_->UpdateCommandStates();
+}
+
+bool CMarlinView::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Show || event->type() == QEvent::Hide) frame_->UpdateCommandStates();
+  return QWidget::eventFilter(watched, event);
+}
+
+void CMarlinView::OnOpenCloseReader() {
+  CMarlinApp* app = TheApp();
+  WaitCursor wait;
+  terminal_->StopPolling();
+  if (app->Port() != nullptr) SetReadMode(app->Port(), ReadNormal);
+
+  if (app->session.IsOpen()) {
+    app->session.Close(350);
+    frame_->SetOpenButton(false, 3, false, true);
+    frame_->SetOpenButton(true, 5, false, true);
+  } else {
+    OpenReader();
+  }
+  CommonEnd();
+}
+
+void CMarlinView::OpenReader() {
+  CMarlinApp* app = TheApp();
+  app->portName = frame_->PortSelectorText().toStdString();
+  OpenRequest request;
+  request.probe = probeFlag;
+  request.fast = fastFlag;
+  request.manualBaudRate = manualBaudRate;
+  request.manualProtocol = manualProtocol;
+  probeFlag = true;  // a manual open is used once
+
+  auto chooser = [this](const std::vector<uint8_t>& ids) {
+    CSelectStationID dialog(ids, frame_);
+    QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
+    dialog.exec();
+    QGuiApplication::restoreOverrideCursor();
+    return dialog.ChosenId();
+  };
+  const OpenResult result = app->session.Open(app->portName, request, chooser);
+  if (result == OpenResult::PortFailed) {
+    app->Error(QStringLiteral("Can not open communication device!"));
+    return;
+  }
+  if (result == OpenResult::DeviceFailed) {
+    app->Error(QStringLiteral("Can not initialize reader!"));
+    return;
+  }
+
+  app->AsciiMode = app->session.AsciiMode();
+  app->ReaderFamily = app->session.ReaderFamily();
+  const std::string version = app->session.VersionText();
+  if (version.rfind("Bootloader", 0) == 0) {
+    for (int tab = 0; tab < sheet_->count(); ++tab) {
+      if (sheet_->tabText(tab) == QStringLiteral("Firmware")) sheet_->setCurrentIndex(tab);
+    }
+  }
+  if (fastFlag) {
+    frame_->SetOpenButton(true, 4, true, true);
+    frame_->SetOpenButton(false, 3, false, false);
+  } else {
+    frame_->SetOpenButton(false, 2, true, true);
+    frame_->SetOpenButton(true, 5, false, false);
+  }
+  versionText_->setText(QString::fromLatin1(version.c_str()));
+  serialText_->setText(QString::fromLatin1(app->session.SerialText().c_str()));
+}
+
+void CMarlinView::CommonEnd() {
+  CMarlinApp* app = TheApp();
+  terminal_->RefreshCommandList();
+  for (int tab : kReaderChangedOrder) pages_[static_cast<size_t>(tab)]->OnReaderChanged();
+  if (auto* editRegister = dynamic_cast<EditRegisterServices*>(editRegisterWindow_.data())) {
+    editRegister->UpdateEditRegister();
+  }
+  pages_[TabRegister]->ApplyPending = 0;
+  frame_->EnableCommand(CMainFrame::Command::ApplySettings, false);
+  if (app->Port() != nullptr) SetReadMode(app->Port(), ReadPoll);
+  terminal_->StartPolling();
+  frame_->UpdateCommandStates();
+}
+
+void CMarlinView::CloseReader() {
+  CMarlinApp* app = TheApp();
+  if (app == nullptr || !app->session.IsOpen()) return;
+  terminal_->StopPolling();
+  SetReadMode(app->Port(), ReadNormal);
+  app->session.Close(300);
+}
+
+void CMarlinView::OnFactoryDefaults() {
+  CMarlinApp* app = TheApp();
+  const int tab = ActiveTab();
+  if (app->Port() != nullptr) SetReadMode(app->Port(), ReadNormal);
+  // Every page but the firmware page (the last tab) has factory defaults.
+  if (tab >= 0 && tab < TabFirmware) pages_[static_cast<size_t>(tab)]->LoadFactoryDefaults();
+  if (app->Port() != nullptr) SetReadMode(app->Port(), ReadPoll);
+}
+
+void CMarlinView::OnApplySettings() {
+  CMarlinApp* app = TheApp();
+  if (app->baudRate > 115200) {
+    const auto answer = app->Message(
+        {QStringLiteral("Attention: Only USB reader devices supporting higher baud rates!\n"
+                        "You are not able to communicate with serial reader devices any more!\n\n"
+                        "Do you really want to update the register settings?"),
+         QStringLiteral("High Baud Rates for USB reader devices"), QMessageBox::Question,
+         QMessageBox::Yes | QMessageBox::No, QMessageBox::No});
+    if (answer != QMessageBox::Yes) return;
+  }
+  if (app->Port() != nullptr) SetReadMode(app->Port(), ReadNormal);
+  QPointer<QWidget> focused = QApplication::focusWidget();
+  const int tab = ActiveTab();
+  if (tab == TabRegister && RegisterPage() != nullptr) RegisterPage()->ApplySettings();
+  if (tab >= 0 && tab < TabCount) pages_[static_cast<size_t>(tab)]->ApplyPending = 0;
+  if (focused) focused->setFocus();
+  if (app->Port() != nullptr) SetReadMode(app->Port(), ReadPoll);
+}
+
+void CMarlinView::OnSetRegisterNow() {
+  CMarlinApp* app = TheApp();
+  if (app->Port() != nullptr) SetReadMode(app->Port(), ReadNormal);
+  if (ActiveTab() == TabRegister && RegisterPage() != nullptr) RegisterPage()->SetRegisterNow();
+  if (app->Port() != nullptr) SetReadMode(app->Port(), ReadPoll);
+}
+
+bool CMarlinView::RegisterControlHasFocus() const {
+  return RegisterPage() != nullptr && RegisterPage()->HasFocusedRegisterControl();
+}
+
+bool CMarlinView::LoadSettings(const QString& path) {
+  CMarlinApp* app = TheApp();
+  if (!app->session.IsOpen()) {
+    app->Error(QStringLiteral("No reader opened!"));
+    return false;
+  }
+  std::string sharedText;
+  if (!ReadWholeFile(QFileInfo(path).absoluteFilePath().toStdString(), sharedText)) {
+    app->Error(QStringLiteral("Cannot read the file %1.").arg(path));
+    return false;
+  }
+  CSettingsArchive archive = CSettingsArchive::ForLoading(sharedText);
+  for (int tab : kSerializeOrder) pages_[static_cast<size_t>(tab)]->Serialize(archive);
+  terminal_->Serialize(archive);
+  return true;
+}
+
+bool CMarlinView::SaveSettings(const QString& path) {
+  CMarlinApp* app = TheApp();
+  // Checked before the file is touched: without a reader the old file stays as it is.
+  if (!app->session.IsOpen()) {
+    app->Error(QStringLiteral("No reader opened!"));
+    return false;
+  }
+  std::string content;
+  CSettingsArchive archive = CSettingsArchive::ForStoring(content);
+  for (int tab : kSerializeOrder) pages_[static_cast<size_t>(tab)]->Serialize(archive);
+  terminal_->Serialize(archive);
+  std::string error;
+  if (!WriteFileAtomically(path.toStdString(), content, &error)) {
+    app->Error(QStringLiteral("The settings could not be saved (%1).").arg(QString::fromStdString(error)));
+    return false;
+  }
+  return true;
+}
+
+void CMarlinView::ShowTerminalWindow(bool show) {
+  if (show) {
+    terminalWindow_->show();
+    terminalWindow_->raise();
+  } else {
+    terminalWindow_->hide();
+  }
+}
+
+void CMarlinView::ToggleToolWindow(QWidget* window) {
+  if (window == nullptr) return;
+  if (window->isVisible()) {
+    window->hide();
+  } else {
+    window->show();
+    window->raise();
+  }
+}
+
+void CMarlinView::PlaceToolWindows() {
+  const CWindowSnapper::Suspend noSnap(frame_->Snapper());
+  const QRect main = frame_->frameGeometry();
+  const int viewLeft = frame_->mapToGlobal(QPoint(0, 0)).x() + geometry().left();
+  // Terminal: right edge 3 pixels left of the view, top and height of the main window.
+  const QRect terminalFrame = terminalWindow_->frameGeometry();
+  const int frameExtraHeight = terminalFrame.height() - terminalWindow_->height();
+  terminalWindow_->resize(terminalWindow_->width(), std::max(100, main.height() - frameExtraHeight));
+  terminalWindow_->move(viewLeft - 3 - terminalWindow_->frameGeometry().width(), main.top());
+  // Edit register: left edge at the main window's right edge, same top.
+  editRegisterWindow_->move(main.left() + main.width(), main.top());
+}

@@ -1,0 +1,36 @@
+#pragma once
+// The base of the ten pages of the property sheet: the hooks the view calls.
+#include <QString>
+#include <QWidget>
+#include <cstdint>
+
+class CSettingsArchive;
+
+class CPropertyPage : public QWidget {
+  Q_OBJECT
+ public:
+  explicit CPropertyPage(const QString& title, QWidget* parent = nullptr);
+  const QString& Title() const { return title_; }
+
+  // After every open or close of the reader.
+  virtual void OnReaderChanged() {}
+  // Writes the page's section (storing) or reads it from the shared settings text (loading).
+  virtual void Serialize(CSettingsArchive& archive) { (void)archive; }
+  // Run by Factory Defaults on the active tab (never on the firmware page).
+  virtual void LoadFactoryDefaults() {}
+  // Called when the page becomes the active tab.
+  virtual void OnSetActive() {}
+
+  // Unapplied changes; set and cleared by the view as well as by the page.
+  uint8_t ApplyPending = 0;
+
+ protected:
+  // The toolbar's "Apply Settings" button (and its menu item).
+  static void EnableApplySettings(bool enabled);
+  static bool ApplySettingsEnabled();
+  // The card pages' rule for being shown: Apply follows ApplyPending.
+  void ApplyButtonFollowsPending() { EnableApplySettings(ApplyPending != 0); }
+
+ private:
+  QString title_;
+};

@@ -1,0 +1,3 @@
+#include "pages/view_desfire.h"
+
+CViewDESFire::CViewDESFire(QWidget* parent) : CPropertyPage(QStringLiteral("DESFire"), parent) {}

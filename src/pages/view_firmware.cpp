@@ -1,0 +1,3 @@
+#include "pages/view_firmware.h"
+
+CViewFirmware::CViewFirmware(QWidget* parent) : CPropertyPage(QStringLiteral("Firmware"), parent) {}

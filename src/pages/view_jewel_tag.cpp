@@ -1,0 +1,3 @@
+#include "pages/view_jewel_tag.h"
+
+CViewJewelTag::CViewJewelTag(QWidget* parent) : CPropertyPage(QStringLiteral("Jewel"), parent) {}

@@ -1,0 +1,3 @@
+#include "pages/view_ksw.h"
+
+CViewKSW::CViewKSW(QWidget* parent) : CPropertyPage(QStringLiteral("KSW"), parent) {}

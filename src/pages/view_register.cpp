@@ -1,0 +1,3 @@
+#include "pages/view_register.h"
+
+CViewRegister::CViewRegister(QWidget* parent) : CPropertyPage(QStringLiteral("Register Settings"), parent) {}

@@ -1,0 +1,3 @@
+#include "pages/view_wiegand.h"
+
+CViewWiegand::CViewWiegand(QWidget* parent) : CPropertyPage(QStringLiteral("Wiegand"), parent) {}
