@@ -296,6 +296,27 @@ void CollectAnswerTimed(CReaderPort* port, int ms, std::string& answer) {
   Receive(port, ms, answer);
 }
 
+bool TakeRepairedLine(CReaderPort* port, std::string& answer) {
+  if (!port || !answer.empty() || port->receiveCount == 0) return false;
+  std::string pending(Held(port));
+  for (size_t pos = 0; (pos = pending.find("\n\r", pos)) != std::string::npos; pos += 2) {
+    pending.replace(pos, 2, "\r\n");
+  }
+  if (pending.front() == '?') {
+    answer = "?";
+    pending.erase(0, 1);
+  } else if (const size_t end = pending.find("\r\n"); end != std::string::npos) {
+    answer = pending.substr(0, end);
+    pending.erase(0, end + 2);
+  }
+  // Leading line ends are never kept, as in normal line collection.
+  const size_t start = pending.find_first_not_of("\r\n");
+  pending.erase(0, start == std::string::npos ? pending.size() : start);
+  ClearReceive(port);
+  for (char c : pending) StoreByte(port, static_cast<uint8_t>(c));
+  return !answer.empty();
+}
+
 void ResyncAscii(CReaderPort* port, int ms) {
   if (!port || port->protocolMode != ProtocolAscii) return;
   WriteFrame(port, ".");
@@ -347,6 +368,8 @@ std::vector<uint8_t> ScanStationIds(CReaderPort* port) {
   }
 
   const bool ascii = port->protocolMode == ProtocolAscii;
+  // Late answers to an earlier broadcast (the probe's) would otherwise be counted again.
+  PurgeInput(port, 10);
   WriteFrame(port, ascii ? std::string_view("g") : std::string_view("\x02\xFF\x01g\x99\x03", 6));
 
   std::string answer;
@@ -362,7 +385,11 @@ std::vector<uint8_t> ScanStationIds(CReaderPort* port) {
       ids.push_back(static_cast<uint8_t>(ParseHexText(answer.substr(0, 2))));
       break;
     }
-    if (!ascii && !data.empty() && data[0] != 0x00) ids.push_back(static_cast<uint8_t>(data[0]));
+    if (!ascii && !data.empty() && data[0] != 0x00) {
+      const auto id = static_cast<uint8_t>(data[0]);
+      // A reader that answers twice is still one reader.
+      if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
+    }
     if (port->highResolutionMode) {
       if (TimerCountdownExpired(countdown)) break;
     } else if (answer.empty()) {

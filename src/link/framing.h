@@ -20,6 +20,10 @@ int WriteFrame(CReaderPort* port, std::string_view frame);
 void CollectAnswer(CReaderPort* port, std::string& answer);
 void CollectAnswerTimed(CReaderPort* port, int ms, std::string& answer);
 
+// Readers that end lines with LF CR (and "?" with nothing) leave their answer pending. When the
+// answer is empty, takes "?" or the first repaired line from the pending text. True when it did.
+bool TakeRepairedLine(CReaderPort* port, std::string& answer);
+
 void ResyncAscii(CReaderPort* port, int ms);
 void ResyncAscii(CReaderPort* port);
 

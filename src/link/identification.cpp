@@ -83,6 +83,9 @@ ReaderDevicePtr CreateReaderDevice(CReaderPort* port, uint8_t stationId) {
   }
   std::string answer;
   CollectAnswerTimed(port, 100, answer);
+  // A reader that ends its lines with LF CR leaves the version pending; without this it could
+  // never be recognised although the table knows it.
+  if (ascii) TakeRepairedLine(port, answer);
   std::string version = ascii ? answer : std::string(CountedData(answer));
   if (const size_t nul = version.find('\0'); nul != std::string::npos) version.resize(nul);
 

@@ -185,21 +185,7 @@ void CReaderDevice::RepairLines(std::string& answer) {
     answer = MakeCounted(text);  // a counted string holds at most 255 bytes
     return;
   }
-  if (port->readMode != ReadNormal || !answer.empty() || port->receiveCount == 0) return;
-  std::string pending(reinterpret_cast<const char*>(port->receiveBuffer.data()), port->receiveCount);
-  ReplaceAll(pending, "\n\r", "\r\n");
-  if (pending.front() == '?') {
-    answer = "?";
-    pending.erase(0, 1);
-  } else if (const size_t end = pending.find("\r\n"); end != std::string::npos) {
-    answer = pending.substr(0, end);
-    pending.erase(0, end + 2);
-  }
-  // Leading line ends are never kept, as in normal line collection.
-  while (!pending.empty() && (pending.front() == '\r' || pending.front() == '\n')) pending.erase(0, 1);
-  port->receiveCount = static_cast<uint32_t>(std::min(pending.size(), port->receiveBuffer.size() - 1));
-  std::copy_n(pending.begin(), port->receiveCount, port->receiveBuffer.begin());
-  port->receiveBuffer[port->receiveCount] = 0;
+  if (port->readMode == ReadNormal) TakeRepairedLine(port, answer);
 }
 
 void CReaderDevice::ReadSerialNumber() {

@@ -48,6 +48,7 @@ bool ProbeAscii(CReaderPort* port) {
   WriteFrame(port, std::string_view("pr\0", 3));
   std::string answer;
   CollectAnswerTimed(port, g_probeAnswerTimeout, answer);
+  TakeRepairedLine(port, answer);  // readers whose lines end in LF CR
   return StartsWith(answer, "00") || StartsWith(answer, "01") || StartsWith(answer, "P") ||
          StartsWith(answer, "?");
 }

@@ -1,0 +1,177 @@
+// quillon-cli: the reader link and session for scripts and batch work.
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/reader_session.h"
+#include "cli/cli_options.h"
+#include "common/hex_text.h"
+#include "common/reader_buffer.h"
+#include "platform/port_names.h"
+#include "terminal/terminal_line_parser.h"
+
+namespace {
+
+constexpr const char* kNoAnswer = "No answer received within timeout. Increase timeout.";
+
+void PrintAnswer(const ReaderSession& session, const std::string& answer) {
+  if (session.AsciiMode()) {
+    std::cout << answer << "\n";
+  } else {
+    const std::string_view data = CountedData(answer);
+    std::string hex = BytesToHex(AsBytes(data), " ");
+    if (!hex.empty()) hex.pop_back();
+    std::cout << hex << "\n";
+  }
+}
+
+void PrintTrace(CReaderDevice* device, const CliOptions& options) {
+  if (!options.trace) return;
+  const std::string trace = TakeTrace(device);
+  if (!trace.empty()) std::cout << trace << "\n";
+}
+
+int OpenSession(ReaderSession& session, const CliOptions& options) {
+  if (options.timeoutMs > 0) SetPortTimeout(nullptr, options.timeoutMs);
+  const OpenResult result = session.Open(options.port, options.Request());
+  if (result == OpenResult::PortFailed) {
+    std::cerr << "Can not open communication device!\n";
+    return 2;
+  }
+  if (result == OpenResult::DeviceFailed) {
+    std::cerr << "Can not initialize reader!\n";
+    return 3;
+  }
+  SetBroadcast(session.Device(), options.broadcast);
+  EnableTrace(session.Device(), options.trace);
+  if (options.timing) EnableTiming(session.Device());
+  return 0;
+}
+
+int Identify(const CliOptions& options) {
+  ReaderSession session;
+  if (const int rc = OpenSession(session, options)) return rc;
+  char station[3];
+  std::snprintf(station, sizeof station, "%02X", session.StationId());
+  std::cout << "Reader: " << session.VersionText() << "\n"
+            << "Device ID: " << session.SerialText() << "\n"
+            << "Family: " << session.ReaderFamily() << "\n"
+            << "Protocol: " << (session.AsciiMode() ? "ASCII" : "Binary") << "\n"
+            << "Baud rate: " << session.BaudRate() << "\n"
+            << "Station ID: " << station << "\n";
+  std::cout.flush();
+  session.Close();
+  return 0;
+}
+
+bool IsResetLine(const ParsedTerminalLine& line, bool ascii) {
+  const bool noData = ascii ? line.data.empty() : CountedData(line.data).empty();
+  std::string command = line.command;
+  for (char& c : command) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return noData && (command == "x" || command == "reset");
+}
+
+int Send(const CliOptions& options) {
+  ReaderSession session;
+  if (const int rc = OpenSession(session, options)) return rc;
+  int status = 0;
+  for (const std::string& text : options.lines) {
+    const ParsedTerminalLine line = ParseTerminalLine(text, session.Device(), session.AsciiMode(), false);
+    if (line.hasRemark && !line.remark.empty()) std::cout << line.remark << "\n";
+    if (IsResetLine(line, session.AsciiMode())) {
+      // As the terminal does: close the reader and open it again.
+      session.Close();
+      if ((status = OpenSession(session, options)) != 0) return status;
+      continue;
+    }
+    SetBroadcast(session.Device(), options.broadcast);
+    std::string answer;
+    ExecuteCommand(line.data, line.command, session.Device(), answer);
+    PrintTrace(session.Device(), options);
+    if (options.timing) {
+      if (!answer.empty()) PrintAnswer(session, answer);
+      const double ms = GetResponseTime(session.Device());
+      if (ms == 0.0) {
+        std::cout << kNoAnswer << "\n";
+      } else {
+        char timing[64];
+        std::snprintf(timing, sizeof timing, "(%0.2f ms)", ms);
+        std::cout << timing << "\n";
+      }
+    } else if (answer.empty()) {
+      std::cout << kNoAnswer << "\n";
+    } else {
+      PrintAnswer(session, answer);
+    }
+    std::cout.flush();
+  }
+  session.Close();
+  return 0;
+}
+
+int Listen(const CliOptions& options) {
+  ReaderSession session;
+  if (const int rc = OpenSession(session, options)) return rc;
+  // Lines given after the seconds are sent first, without waiting for their answers.
+  for (const std::string& text : options.lines) {
+    const ParsedTerminalLine line = ParseTerminalLine(text, session.Device(), session.AsciiMode(), false);
+    SendCommand(session.Device(), line.data, line.command);
+  }
+  SetReadMode(session.Port(), ReadPoll);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(options.listenMs);
+  std::string answer;
+  while (std::chrono::steady_clock::now() < end) {
+    ReceiveAnswer(session.Device(), answer);
+    PrintTrace(session.Device(), options);
+    if (!answer.empty()) {
+      if (session.AsciiMode()) {
+        // A poll may bring several lines at once: one output line each.
+        size_t start = 0;
+        for (size_t pos; (pos = answer.find("\r\n", start)) != std::string::npos; start = pos + 2) {
+          std::cout << answer.substr(start, pos - start) << "\n";
+        }
+        std::cout << answer.substr(start) << "\n";
+      } else {
+        PrintAnswer(session, answer);
+      }
+      std::cout.flush();
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  session.Close();
+  return 0;
+}
+
+int Ports() {
+  for (const PortListEntry& port : ListPorts()) std::cout << port.name << " " << port.device << "\n";
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  CliOptions options;
+  std::string error;
+  if (!ParseCliOptions(args, options, error)) {
+    if (!error.empty()) std::cerr << "quillon-cli: " << error << "\n";
+    std::cerr << CliUsage();
+    return 1;
+  }
+  switch (options.command) {
+    case CliCommand::Help: std::cout << CliUsage(); return 0;
+    case CliCommand::Version: std::cout << "quillon-cli " << QUILLON_VERSION << " (link " << GetLinkVersion() << ")\n"; return 0;
+    case CliCommand::Ports: return Ports();
+    case CliCommand::Identify: return Identify(options);
+    case CliCommand::Send: return Send(options);
+    case CliCommand::Listen: return Listen(options);
+  }
+  return 1;
+}

@@ -1,0 +1,146 @@
+#include "cli/cli_options.h"
+
+#include <charconv>
+
+#include "platform/port_names.h"
+
+namespace {
+bool ToInt(const std::string& text, int& value) {
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  return ec == std::errc() && ptr == end;
+}
+}  // namespace
+
+OpenRequest CliOptions::Request() const {
+  OpenRequest request;
+  request.probe = !manual;
+  request.fast = fast;
+  request.manualBaudRate = manualBaud;
+  request.manualProtocol = manualProtocol;
+  return request;
+}
+
+std::string CliUsage() {
+  return "Usage: quillon-cli ports\n"
+         "       quillon-cli [OPTIONS] identify\n"
+         "       quillon-cli [OPTIONS] send LINE...\n"
+         "       quillon-cli [OPTIONS] listen SECONDS [LINE...]\n"
+         "\n"
+         "Options:\n"
+         "  --port comN            port to open (default com1)\n"
+         "  --fast                 probe with read-user-port instead of get-station-ID\n"
+         "  --manual BAUD ascii|binary\n"
+         "                         open at this rate and protocol without probing\n"
+         "  --timeout MS           answer time-out in milliseconds (default 300)\n"
+         "  --broadcast            address binary frames to every reader (FFh)\n"
+         "  --timing               print the response time after each answer\n"
+         "  --trace                print the bytes exchanged before each answer\n"
+         "  --help, --version\n"
+         "\n"
+         "LINE is a terminal line: \"Command:Data (remark)\", for example \"read block:01\".\n"
+         "\"x\" or \"reset\" without data resets the reader (close and open again).\n";
+}
+
+bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options, std::string& error) {
+  bool haveCommand = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= args.size()) {
+        error = a + " needs a value";
+        return false;
+      }
+      out = args[++i];
+      return true;
+    };
+    if (haveCommand) {
+      if (options.command == CliCommand::Listen && options.listenMs < 0) {
+        int seconds = 0;
+        if (!ToInt(a, seconds) || seconds < 0) {
+          error = "listen needs a number of seconds";
+          return false;
+        }
+        options.listenMs = seconds * 1000;
+      } else {
+        options.lines.push_back(a);
+      }
+      continue;
+    }
+    std::string v;
+    if (a == "--help" || a == "-h") {
+      options.command = CliCommand::Help;
+      return true;
+    } else if (a == "--version") {
+      options.command = CliCommand::Version;
+      return true;
+    } else if (a == "--port") {
+      if (!value(v)) return false;
+      if (!PortNumber(v)) {
+        error = "bad port name " + v + " (com1 to com100)";
+        return false;
+      }
+      options.port = v;
+    } else if (a == "--fast") {
+      options.fast = true;
+    } else if (a == "--manual") {
+      if (!value(v)) return false;
+      if (!ToInt(v, options.manualBaud) || options.manualBaud <= 0) {
+        error = "bad baud rate " + v;
+        return false;
+      }
+      if (!value(v)) return false;
+      if (v == "ascii") {
+        options.manualProtocol = 0;
+      } else if (v == "binary") {
+        options.manualProtocol = 1;
+      } else {
+        error = "protocol must be ascii or binary";
+        return false;
+      }
+      options.manual = true;
+    } else if (a == "--timeout") {
+      if (!value(v)) return false;
+      if (!ToInt(v, options.timeoutMs) || options.timeoutMs <= 0) {
+        error = "bad time-out " + v;
+        return false;
+      }
+    } else if (a == "--broadcast") {
+      options.broadcast = true;
+    } else if (a == "--timing") {
+      options.timing = true;
+    } else if (a == "--trace") {
+      options.trace = true;
+    } else if (a == "ports") {
+      options.command = CliCommand::Ports;
+      haveCommand = true;
+    } else if (a == "identify") {
+      options.command = CliCommand::Identify;
+      haveCommand = true;
+    } else if (a == "send") {
+      options.command = CliCommand::Send;
+      haveCommand = true;
+    } else if (a == "listen") {
+      options.command = CliCommand::Listen;
+      options.listenMs = -1;
+      haveCommand = true;
+    } else {
+      error = "unknown argument " + a;
+      return false;
+    }
+  }
+  if (!haveCommand) return false;
+  if (options.command == CliCommand::Send && options.lines.empty()) {
+    error = "send needs at least one line";
+    return false;
+  }
+  if (options.command == CliCommand::Listen && options.listenMs < 0) {
+    error = "listen needs a number of seconds";
+    return false;
+  }
+  if ((options.command == CliCommand::Ports || options.command == CliCommand::Identify) && !options.lines.empty()) {
+    error = "unexpected argument " + options.lines.front();
+    return false;
+  }
+  return true;
+}

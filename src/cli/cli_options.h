@@ -1,0 +1,29 @@
+#pragma once
+// Command line of quillon-cli.
+#include <string>
+#include <vector>
+
+#include "app/reader_session.h"
+
+enum class CliCommand { Help, Version, Ports, Identify, Send, Listen };
+
+struct CliOptions {
+  CliCommand command = CliCommand::Help;
+  std::string port = "com1";
+  bool fast = false;
+  bool manual = false;
+  int manualBaud = 9600;
+  int manualProtocol = 0;
+  int timeoutMs = 0;  // 0: the link's default
+  bool broadcast = false;
+  bool timing = false;
+  bool trace = false;
+  int listenMs = 0;
+  std::vector<std::string> lines;
+
+  OpenRequest Request() const;
+};
+
+// False with a message (or none, for a missing command) when the arguments are wrong.
+bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options, std::string& error);
+std::string CliUsage();
