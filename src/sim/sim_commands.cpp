@@ -49,11 +49,17 @@ Table With(Table base, const Table& more) {
 }
 
 const Table kLeds{{"dg", Op::LedGreen, 0}, {"dr", Op::LedRed, 0}, {"dn", Op::LedOff, 0}};
+const Table kValueBlocks{{"rv", Op::ReadValue, 1},      {"wv", Op::WriteValue, 5},
+                         {"+", Op::IncrementValue, 5},  {"-", Op::DecrementValue, 5},
+                         {"=", Op::CopyValue, 2}};
+const Table kTransfer{{"t", Op::TransferData, kTransferParams}};
 
 const Table& Sorrel014() {
-  static const Table t = With(Common(), {{"re", Op::ReadRegister, 1}, {"we", Op::WriteRegister, 2},
-                                         {"l", Op::Login, kLoginParams}, {"r", Op::ReadBlock, 1},
-                                         {"w", Op::WriteBlock, 17}});
+  static const Table t = With(With(With(Common(), {{"re", Op::ReadRegister, 1}, {"we", Op::WriteRegister, 2},
+                                                   {"l", Op::Login, kLoginParams}, {"r", Op::ReadBlock, 1},
+                                                   {"w", Op::WriteBlock, 17}}),
+                                   kValueBlocks),
+                              kTransfer);
   return t;
 }
 const Table& Sorrel015() {
@@ -61,9 +67,11 @@ const Table& Sorrel015() {
   return t;
 }
 const Table& Sorrel1() {
-  static const Table t = With(Common(), {{"v", Op::Version, 0}, {"re", Op::ReadRegister, 1},
-                                         {"we", Op::WriteRegister, 2}, {"l", Op::Login, kLoginParams},
-                                         {"rb", Op::ReadBlock, 1}, {"wb", Op::WriteBlock, 17}});
+  static const Table t = With(With(With(Common(), {{"v", Op::Version, 0}, {"re", Op::ReadRegister, 1},
+                                                   {"we", Op::WriteRegister, 2}, {"l", Op::Login, kLoginParams},
+                                                   {"rb", Op::ReadBlock, 1}, {"wb", Op::WriteBlock, 17}}),
+                                   kValueBlocks),
+                              kTransfer);
   return t;
 }
 const Table& TamsinHalyard1() {
@@ -74,15 +82,17 @@ const Table& TamsinHalyard1() {
   return t;
 }
 const Table& CorvidGimlet() {
-  static const Table t = With(TamsinHalyard1(), {{"h", Op::HighspeedSelect, 1}, {"k", Op::LockBlock, 1},
-                                                 {"og", Op::SetImmediate, 2}, {"of", Op::SetImmediate, 2}});
+  static const Table t = With(With(With(TamsinHalyard1(), {{"h", Op::HighspeedSelect, 1}, {"k", Op::LockBlock, 1},
+                                                           {"og", Op::SetImmediate, 2}, {"of", Op::SetImmediate, 2}}),
+                                   kValueBlocks),
+                              kTransfer);
   return t;
 }
 const Table& Quern() {
   static const Table t = With(With(Common(), {{"v", Op::Version, 0}, {"rp", Op::ReadRegister, 1},
                                                {"WP", Op::WriteRegister, 2}, {"r", Op::ReadBlock, 1},
                                                {"w", Op::WriteBlock, 17}, {"k", Op::LockBlock, 1}}),
-                              kLeds);
+                              With(kLeds, kTransfer));
   return t;
 }
 const Table& Halyard0() {

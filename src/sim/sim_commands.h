@@ -11,7 +11,8 @@ namespace sim {
 enum class Op {
   Reset, Version, StationId, Select, Login, ReadBlock, WriteBlock, ReadRegister, WriteRegister,
   ReadUserPort, WriteUserPort, AntennaOn, AntennaOff, ContinuousRead, HighspeedSelect,
-  LedGreen, LedRed, LedOff, LockBlock, SetImmediate, FirmwareUpdate
+  LedGreen, LedRed, LedOff, LockBlock, SetImmediate, FirmwareUpdate, ReadValue, WriteValue,
+  IncrementValue, DecrementValue, CopyValue, TransferData
 };
 
 // How many parameter bytes follow the letters (ASCII: twice as many hex digits).
@@ -19,6 +20,8 @@ enum class Op {
 // The firmware-update command takes a sub-command byte; sub-command 02h adds a 4-byte PIN.
 inline constexpr int kLoginParams = -1;
 inline constexpr int kFirmwareParams = -2;
+// Transfer data: byte count N, a flags byte, then N bytes for the card.
+inline constexpr int kTransferParams = -3;
 inline constexpr uint8_t kActivateBootloader = 0x02;
 
 struct CommandDef {

@@ -30,6 +30,8 @@ bool ParamsFit(const CommandDef& def, const uint8_t* params, size_t n) {
       return n == 2 || n == 3 || n == 7 || n == 8;
     case kFirmwareParams:
       return n >= 1 && n == (params[0] == kActivateBootloader ? 5u : 1u);
+    case kTransferParams:
+      return n >= 2;
     default:
       return n == static_cast<size_t>(def.paramBytes);
   }
@@ -47,9 +49,16 @@ void AsciiCommandParser::Reset() {
 }
 
 size_t AsciiCommandParser::ParamDigits() const {
-  if (def_->paramBytes != kFirmwareParams) return static_cast<size_t>(def_->paramBytes) * 2;
-  // Sub-command first; the bootloader activation carries a 4-byte PIN after it.
-  return hex_.size() >= 2 && hex_.substr(0, 2) == "02" ? 10 : 2;
+  switch (def_->paramBytes) {
+    case kFirmwareParams:
+      // Sub-command first; the bootloader activation carries a 4-byte PIN after it.
+      return hex_.size() >= 2 && hex_.substr(0, 2) == "02" ? 10 : 2;
+    case kTransferParams:
+      // Count and flags, then count bytes for the card.
+      return hex_.size() >= 2 ? 4 + 2 * static_cast<size_t>(HexToBytes(hex_.substr(0, 2))[0]) : 4;
+    default:
+      return static_cast<size_t>(def_->paramBytes) * 2;
+  }
 }
 
 HostCommand AsciiCommandParser::Complete() {

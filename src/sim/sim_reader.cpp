@@ -1,6 +1,7 @@
 #include "sim/sim_reader.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "common/hex_text.h"
 
@@ -221,6 +222,100 @@ Answer SimReader::FirmwareFrame() {
   return {Answer::Text, "W", {}};
 }
 
+namespace {
+
+// A value block keeps the 32-bit value three times (once inverted) and the block address four
+// times, so that a torn write shows.
+bool ReadValueBlock(const std::array<uint8_t, kBlockSize>& b, int32_t& value) {
+  for (int i = 0; i < 4; ++i) {
+    if (b[i] != b[8 + i] || b[i] != static_cast<uint8_t>(~b[4 + i])) return false;
+  }
+  if (b[12] != b[14] || b[13] != b[15] || b[12] != static_cast<uint8_t>(~b[13])) return false;
+  value = static_cast<int32_t>(b[0] | b[1] << 8 | b[2] << 16 | static_cast<uint32_t>(b[3]) << 24);
+  return true;
+}
+
+void WriteValueBlock(std::array<uint8_t, kBlockSize>& b, int32_t value, uint8_t address) {
+  const auto v = static_cast<uint32_t>(value);
+  for (int i = 0; i < 4; ++i) {
+    b[i] = b[8 + i] = static_cast<uint8_t>(v >> (8 * i));
+    b[4 + i] = static_cast<uint8_t>(~b[i]);
+  }
+  b[12] = b[14] = address;
+  b[13] = b[15] = static_cast<uint8_t>(~address);
+}
+
+// Values travel most significant byte first, as the user types them.
+int32_t ValueFromBytes(const Bytes& p, size_t at) {
+  return static_cast<int32_t>(static_cast<uint32_t>(p[at]) << 24 | p[at + 1] << 16 | p[at + 2] << 8 | p[at + 3]);
+}
+
+Bytes ValueBytes(int32_t value) {
+  const auto v = static_cast<uint32_t>(value);
+  return {static_cast<uint8_t>(v >> 24), static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 8),
+          static_cast<uint8_t>(v)};
+}
+
+bool IsTrailer(int block) { return block % 4 == 3; }
+
+}  // namespace
+
+Answer SimReader::ValueCommand(Op op, const Bytes& p) {
+  const Answer no{Answer::Text, "N", {}};
+  const Answer fail{Answer::Text, "F", {}};
+  if (!card_.present) return no;
+  const int block = p[0];
+  if (block >= kCardBlocks || IsTrailer(block) || block == 0) return fail;
+  auto& b = card_.blocks[block];
+  int32_t value = 0;
+  if (op == Op::WriteValue) {
+    if (card_.locked[block]) return fail;
+    value = ValueFromBytes(p, 1);
+    WriteValueBlock(b, value, static_cast<uint8_t>(block));
+    return {Answer::Data, {}, ValueBytes(value)};
+  }
+  if (!ReadValueBlock(b, value)) return fail;
+  switch (op) {
+    case Op::ReadValue: return {Answer::Data, {}, ValueBytes(value)};
+    case Op::IncrementValue:
+    case Op::DecrementValue: {
+      const int64_t delta = ValueFromBytes(p, 1);
+      const int64_t result = op == Op::IncrementValue ? int64_t{value} + delta : int64_t{value} - delta;
+      if (result < INT32_MIN || result > INT32_MAX || card_.locked[block]) return fail;
+      WriteValueBlock(b, static_cast<int32_t>(result), static_cast<uint8_t>(block));
+      return {Answer::Data, {}, ValueBytes(static_cast<int32_t>(result))};
+    }
+    case Op::CopyValue: {
+      const int target = p[1];
+      if (target >= kCardBlocks || IsTrailer(target) || target == 0 || card_.locked[target]) return fail;
+      WriteValueBlock(card_.blocks[target], value, static_cast<uint8_t>(target));
+      return {Answer::Data, {}, ValueBytes(value)};
+    }
+    default: return fail;
+  }
+}
+
+Answer SimReader::TransferData(const Bytes& p) {
+  // p: count, flags, card bytes. Only what a type A card in the field says to the commonest
+  // requests is modelled; everything else reads as "no answer from the card".
+  const Answer none{Answer::Text, "N", {}};
+  if (!card_.present || p.size() < 3) return none;
+  const uint8_t first = p[2];
+  if (first == 0x26 || first == 0x52) return {Answer::Data, {}, {0x04, 0x00}};  // ATQA
+  if ((first == 0x93) && p.size() >= 4 && p[3] == 0x20) {                        // anticollision
+    Bytes uid = card_.uid;
+    uint8_t bcc = 0;
+    for (uint8_t b : uid) bcc ^= b;
+    uid.push_back(bcc);
+    return {Answer::Data, {}, uid};
+  }
+  if (first == 0x93 && p.size() >= 4 && p[3] == 0x70) {  // select: SAK of a 1K card
+    selected_ = true;
+    return {Answer::Data, {}, {0x08}};
+  }
+  return none;
+}
+
 Answer SimReader::Execute(const HostCommand& cmd) {
   const Bytes& p = cmd.params;
   auto text = [](const char* t) { return Answer{Answer::Text, t, {}}; };
@@ -276,6 +371,12 @@ Answer SimReader::Execute(const HostCommand& cmd) {
     case Op::LedOff: return text("D");
     case Op::SetImmediate: return data({p[1]});
     case Op::FirmwareUpdate: return FirmwareUpdate(p);
+    case Op::ReadValue:
+    case Op::WriteValue:
+    case Op::IncrementValue:
+    case Op::DecrementValue:
+    case Op::CopyValue: return ValueCommand(cmd.def->op, p);
+    case Op::TransferData: return TransferData(p);
   }
   return {};
 }

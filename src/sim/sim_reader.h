@@ -76,6 +76,8 @@ class SimReader {
   Answer Login(const Bytes& p);
   Answer FirmwareUpdate(const Bytes& p);
   Answer FirmwareFrame();
+  Answer ValueCommand(Op op, const Bytes& p);
+  Answer TransferData(const Bytes& p);
   void SwitchTo(Family family);
   void ApplyReset();
   std::string Frame(const Answer& answer) const;

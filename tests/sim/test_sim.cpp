@@ -413,11 +413,54 @@ TEST_F(SimTest, CardReadAndWriteInBinaryWithSorrelLetters) {
   for (int i = 0; i < 16; ++i) data.push_back(static_cast<char>(0xF0 - i));
   p.Write(HostFrame(0x01, std::string("w\x08", 2) + data));
   EXPECT_EQ(p.ReadFrame(), AnswerFrame(data));
-  // 76h is "v": the frame length decides it is a block number, not "rv".
   p.Write(HostFrame(0x01, std::string("r\x08", 2)));
   EXPECT_EQ(p.ReadFrame(), AnswerFrame(data));
+  // 76h is "v": the frame length decides it is a block number (out of range), not "rv".
+  p.Write(HostFrame(0x01, std::string("r\x76", 2)));
+  EXPECT_EQ(p.ReadFrame(), AnswerFrame("F"));
   p.Write(HostFrame(0x01, std::string("w\x08\x01", 3)));  // too short to be a block
   EXPECT_EQ(p.ReadQuiet(), "");  // this family keeps quiet about what it does not understand
+}
+
+TEST_F(SimTest, ValueBlocksKeepTheirFormatThroughWriteIncrementDecrementAndCopy) {
+  Simulator& s = Start(Config(Family::Sorrel1, false));
+  Port p(s.SlavePath());
+  p.Write("rv05");  // an empty block is no value block
+  EXPECT_EQ(p.ReadLine(), "F\r\n");
+  p.Write("wv0500000100");
+  EXPECT_EQ(p.ReadLine(), "00000100\r\n");
+  const std::vector<uint8_t> stored{0x00, 0x01, 0x00, 0x00, 0xFF, 0xFE, 0xFF, 0xFF,
+                                    0x00, 0x01, 0x00, 0x00, 0x05, 0xFA, 0x05, 0xFA};
+  EXPECT_EQ(s.CardBlock(0x01, 5), stored);
+  p.Write("+0500000023");
+  EXPECT_EQ(p.ReadLine(), "00000123\r\n");
+  p.Write("-0500000200");
+  EXPECT_EQ(p.ReadLine(), "FFFFFF23\r\n");  // negative balances are values too
+  p.Write("=0506");
+  EXPECT_EQ(p.ReadLine(), "FFFFFF23\r\n");
+  p.Write("rv06");
+  EXPECT_EQ(p.ReadLine(), "FFFFFF23\r\n");
+  EXPECT_EQ(s.CardBlock(0x01, 6)[12], 0x06);  // the copy carries its own address
+  p.Write("wv087FFFFFFF+0800000001");
+  EXPECT_EQ(p.ReadBytes(13), "7FFFFFFF\r\nF\r\n");  // overflow refused
+  p.Write("wv0700000001=0507");  // a sector trailer is no value block
+  EXPECT_EQ(p.ReadBytes(6), "F\r\nF\r\n");
+}
+
+TEST_F(SimTest, TransferDataTakesItsLengthFromTheCountByte) {
+  Simulator& s = Start(Config(Family::Gimlet2, false));
+  Port p(s.SlavePath());
+  p.Write("t01E326v");  // REQA, then a version query straight after it
+  EXPECT_EQ(p.ReadBytes(18), "0400\r\nGimlet 2.x\r\n");
+  p.Write("t020393" "20");
+  EXPECT_EQ(p.ReadLine(), "3A5C8101E6\r\n");  // UID and check byte
+  p.Write("t030F0A0102");  // an APDU the card does not answer
+  EXPECT_EQ(p.ReadLine(), "N\r\n");
+
+  Simulator& b = Start(Config(Family::Corvid1, true));
+  Port pb(b.SlavePath());
+  pb.Write(HostFrame(0x01, std::string("t\x01\xE3\x26\x00", 5)));
+  EXPECT_EQ(pb.ReadFrame(), AnswerFrame(std::string("\x04\x00", 2)));
 }
 
 TEST_F(SimTest, ContinuousReadRepeatsTheCardNumberUntilStopped) {
