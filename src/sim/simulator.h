@@ -26,7 +26,8 @@ struct SimConfig {
   Family family = Family::Gimlet2;
   bool binary = false;               // protocol
   int baudRate = 9600;
-  std::vector<uint8_t> stations{0x01};  // one reader per entry, all on the same line
+  // One reader per entry, all on the same line; ASCII has no addressing, so there only the first.
+  std::vector<uint8_t> stations{0x01};
   bool prefix = false;               // binary answers carry the station ID as first data byte
   std::string linkName = "com1";     // name of the link in the port directory ("" = no link)
   std::string portDirectory;         // "" = the program's port directory (COMPORT_DIR or default)
@@ -36,7 +37,7 @@ struct SimConfig {
   // Application firmware that can start its bootloader ("%" with sub-command 03h / 02h + PIN).
   bool firmwareUpdate = true;
   std::string bootloaderPin = "3C5A96E1";  // 8 hex digits
-  int firmwareFrames = 8;  // frames the bootloader takes before it reports the upload complete
+  int firmwareFrames = 8;  // frames the bootloader takes before it reports completion; 0 = never
 };
 
 class Simulator {
@@ -53,9 +54,9 @@ class Simulator {
   const std::string& SlavePath() const;  // e.g. /dev/pts/7
   std::string LinkPath() const;          // <port directory>/comN, or "" without a link
 
-  // Test controls (thread-safe).
+  // Test controls (thread-safe). A station is the reader's current station ID.
   void InjectBytes(const std::string& bytes);  // sends bytes on the line unasked
-  void Vanish();                               // closes the line as if the device were unplugged
+  void Vanish();  // closes the line as if the device were unplugged; Start() plugs it in again
   std::string ReceivedBytes() const;           // everything received so far (at the right speed)
   void ClearReceived();
   uint8_t Register(uint8_t station, uint8_t address) const;

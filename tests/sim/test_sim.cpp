@@ -586,6 +586,12 @@ TEST_F(SimTest, PortCanBeClosedAndReopenedAndVanishHangsUp) {
   char byte;
   EXPECT_LE(::read(p.fd(), &byte, 1), 0);
   EXPECT_FALSE(fs::exists(fs::symlink_status(dir_ + "/com2")));
+
+  ASSERT_TRUE(s.Start());  // plugged in again, under the same name
+  Port again(dir_ + "/com2");
+  ASSERT_TRUE(again.ok());
+  again.Write("v");
+  EXPECT_EQ(again.ReadLine(), "Gimlet 2.x\r\n");
 }
 
 TEST_F(SimTest, InjectedBytesAndLogOfReceivedBytes) {
