@@ -1,0 +1,119 @@
+// One binary "read block" exchange through the link, beside the same exchange done as a bare
+// write/poll/read loop on the same pseudo-terminal; and the cost of a port polled every 10 ms.
+#include <benchmark/benchmark.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "common/reader_buffer.h"
+#include "link/reader_link.h"
+#include "platform/serial_port.h"
+#include "sim/simulator.h"
+
+namespace {
+
+struct Bench {
+  Bench() {
+    char tmpl[] = "/tmp/quillon-bench-XXXXXX";
+    ::setenv("COMPORT_DIR", ::mkdtemp(tmpl), 1);
+    sim::SimConfig config;
+    config.family = sim::Family::Gimlet2;
+    config.binary = true;
+    config.baudRate = 460800;
+    simulator = std::make_unique<sim::Simulator>(config);
+    simulator->Start();
+  }
+  std::unique_ptr<sim::Simulator> simulator;
+};
+
+Bench& Shared() {
+  static Bench bench;
+  return bench;
+}
+
+const std::string kBlockParameter = MakeCounted(std::string("\x01", 1));
+
+void BM_LinkExecuteReadBlock(benchmark::State& state) {
+  Shared();
+  ReaderPortPtr port = OpenReaderPort("com1", PortSettings{460800, ProtocolBinary}, 0);
+  if (!port) {
+    state.SkipWithError("port did not open");
+    return;
+  }
+  CDeviceGimlet2 device;
+  device.port = port.get();
+  std::string answer;
+  ExecuteCommand(MakeCounted(std::string()), "select", &device, answer);
+  for (auto _ : state) {
+    ExecuteCommand(kBlockParameter, "read block", &device, answer);
+    if (CountedData(answer).size() != 16) state.SkipWithError("no block");
+    benchmark::DoNotOptimize(answer);
+  }
+}
+BENCHMARK(BM_LinkExecuteReadBlock)->UseRealTime();
+
+void BM_BareWritePollRead(benchmark::State& state) {
+  Shared();
+  SerialPort port;
+  if (port.Open("com1") != SerialStatus::Ok || !port.SetBaudRate(460800)) {
+    state.SkipWithError("port did not open");
+    return;
+  }
+  const std::string frame("\x02\x01\x03rb\x01\x13\x03", 8);  // read block 1, station 01h
+  uint8_t buffer[300];
+  for (auto _ : state) {
+    port.Write(AsBytes(frame));
+    // Read until the whole answer frame (02h 00h N data check 03h) is in.
+    size_t held = 0;
+    while (held < 3 || held < static_cast<size_t>(buffer[2]) + 5) {
+      pollfd p{port.Descriptor(), POLLIN, 0};
+      if (::poll(&p, 1, 300) <= 0) break;
+      const ssize_t n = ::read(port.Descriptor(), buffer + held, sizeof buffer - held);
+      if (n <= 0) break;
+      held += static_cast<size_t>(n);
+    }
+    if (held != 21) state.SkipWithError("no block");
+    benchmark::DoNotOptimize(buffer);
+  }
+}
+BENCHMARK(BM_BareWritePollRead)->UseRealTime();
+
+// A port in Poll read mode, polled every 10 ms as the terminal does: CPU time per wall time.
+void BM_PollEvery10ms(benchmark::State& state) {
+  Shared();
+  ReaderPortPtr port = OpenReaderPort("com1", PortSettings{460800, ProtocolBinary}, 0);
+  if (!port) {
+    state.SkipWithError("port did not open");
+    return;
+  }
+  CDeviceGimlet2 device;
+  device.port = port.get();
+  SetReadMode(port.get(), ReadPoll);
+  std::string answer;
+  double cpu = 0, wall = 0;
+  for (auto _ : state) {
+    rusage before{}, after{};
+    ::getrusage(RUSAGE_THREAD, &before);
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 100; ++i) {
+      ReceiveAnswer(&device, answer);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ::getrusage(RUSAGE_THREAD, &after);
+    auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+    cpu += seconds(after.ru_utime) - seconds(before.ru_utime) + seconds(after.ru_stime) - seconds(before.ru_stime);
+  }
+  state.counters["cpu_percent"] = wall > 0 ? 100.0 * cpu / wall : 0.0;
+}
+BENCHMARK(BM_PollEvery10ms)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
