@@ -171,6 +171,34 @@ TEST_F(LinkPty, ExecuteCommandWithTraceAndTiming) {
   line.Received();
 }
 
+TEST_F(LinkPty, SendVariantsPutTheRightBytesOnTheLine) {
+  ReaderPortPtr port = OpenManual(ProtocolAscii);
+  ASSERT_TRUE(port);
+  CDeviceCorvid1 corvid;
+  CDeviceSorrel015 sorrel;
+  corvid.port = sorrel.port = port.get();
+  EXPECT_EQ(corvid.SendCommand("multiselect", ""), 2);
+  EXPECT_EQ(line.Received(), "m\r");  // these readers end the multiselect parameters with CR
+  EXPECT_EQ(sorrel.SendCommand("multiselect", ""), 1);
+  EXPECT_EQ(line.Received(), "m");
+  EXPECT_EQ(sorrel.SendCommand("multilist", ""), 2);
+  EXPECT_EQ(line.Received(), "m\r");
+  EXPECT_EQ(SendCommand(&sorrel, "0A0102", "iso apdu"), 11);
+  EXPECT_EQ(line.Received(), "t030F0A0102");
+  EXPECT_EQ(SendCommand(&sorrel, "", "X"), 1);
+  EXPECT_EQ(line.Received(), "X");
+
+  // The timed form waits its own time and leaves the port's time-out alone.
+  std::string answer;
+  line.Send("late\r\n");
+  ExecuteCommandTimed("", "select", &corvid, answer, 200);
+  EXPECT_EQ(answer, "late");
+  EXPECT_EQ(GetPortTimeout(port.get()), 60);
+  EXPECT_EQ(line.Received(), "s");
+  ExecuteCommandTimed("", "version", &sorrel, answer, 20);
+  EXPECT_EQ(answer, "");  // the reader answered nothing
+}
+
 TEST_F(LinkPty, DriverTimeoutPathWhenTheCounterIsUnavailable) {
   SetHighResolutionTimerAvailable(false);
   ReaderPortPtr port = OpenManual(ProtocolAscii);
