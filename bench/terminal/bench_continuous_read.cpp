@@ -1,0 +1,126 @@
+// Manual benchmark: a simulated reader sends card numbers at the full line rate of 460800 baud
+// while the terminal window polls it (offscreen). Reports lines sent and logged, whether they
+// arrived in order, the backlog in the port, the GUI thread's CPU time and its worst latency.
+//
+//   bench_continuous_read [seconds]      (default 60)
+#include <sys/ioctl.h>
+#include <time.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "app/reader_session.h"
+#include "link/reader_link.h"
+#include "sim/simulator.h"
+#include "terminal/dialog_terminal.h"
+
+namespace {
+double ThreadCpuSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + ts.tv_nsec / 1e9;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  const int seconds = argc > 1 ? std::atoi(argv[1]) : 60;
+
+  QTemporaryDir dir;
+  qputenv("COMPORT_DIR", dir.path().toLocal8Bit());
+  sim::SimConfig config;
+  config.baudRate = 460800;
+  config.linkName = "com1";
+  config.portDirectory = dir.path().toStdString();
+  sim::Simulator simulator(config);
+  if (!simulator.Start()) {
+    std::fprintf(stderr, "simulator did not start\n");
+    return 1;
+  }
+  ReaderSession session;
+  if (session.Open("com1", OpenRequest{}) != OpenResult::Opened) {
+    std::fprintf(stderr, "reader did not open\n");
+    return 1;
+  }
+  std::printf("reader open at %d baud, %s\n", session.BaudRate(), session.AsciiMode() ? "ASCII" : "binary");
+  SetReadMode(session.Port(), ReadPoll);
+
+  CDialogTerminal terminal(session, [] {}, dir.path().toStdString() + "/Quillon.mac");
+  terminal.RefreshCommandList();
+  terminal.show();
+  terminal.StartPolling();
+
+  // Card numbers at the line rate: 10 bytes a line ("%08X\r\n"), 46080 bytes a second.
+  constexpr int kBytesPerSecond = 460800 / 10;
+  constexpr int kLineBytes = 10;
+  std::atomic<bool> sending{true};
+  std::atomic<long> sent{0};
+  std::thread sender([&] {
+    const auto start = std::chrono::steady_clock::now();
+    long n = 0;
+    while (sending) {
+      const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      const long due = static_cast<long>(elapsed * kBytesPerSecond / kLineBytes);
+      std::string burst;
+      for (; n < due; ++n) {
+        char line[16];
+        std::snprintf(line, sizeof line, "%08lX\r\n", n);
+        burst += line;
+      }
+      if (!burst.empty()) simulator.InjectBytes(burst);
+      sent = n;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  });
+
+  // GUI latency: a 20 ms timer notes how late it fires.
+  QElapsedTimer clock;
+  clock.start();
+  qint64 last = 0, worstLate = 0;
+  long maxBacklog = 0;
+  QTimer probe;
+  probe.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&probe, &QTimer::timeout, [&] {
+    const qint64 now = clock.elapsed();
+    if (last != 0) worstLate = std::max(worstLate, now - last - 20);
+    last = now;
+    int pending = 0;
+    if (session.Port() && ::ioctl(session.Port()->handle.Descriptor(), FIONREAD, &pending) == 0)
+      maxBacklog = std::max<long>(maxBacklog, pending);
+  });
+  probe.start(20);
+
+  const double cpuStart = ThreadCpuSeconds();
+  QTimer::singleShot(seconds * 1000, [&] { sending = false; });
+  // Then up to 2 s for the rest to arrive.
+  QTimer::singleShot(seconds * 1000 + 2000, &app, &QApplication::quit);
+  app.exec();
+  const double cpu = ThreadCpuSeconds() - cpuStart;
+  sender.join();
+
+  // Count and check the order of what reached the log.
+  const std::string& doc = terminal.Engine().log.Document();
+  long logged = 0, outOfOrder = 0, expected = 0;
+  for (size_t pos = doc.find("\\cf1 "); pos != std::string::npos; pos = doc.find("\\cf1 ", pos + 5)) {
+    const long value = std::strtol(doc.c_str() + pos + 5, nullptr, 16);
+    if (value != expected) ++outOfOrder;
+    expected = value + 1;
+    ++logged;
+  }
+  std::printf("seconds %d\nlines sent %ld\nlines logged %ld\nout of order %ld\n", seconds, sent.load(), logged,
+              outOfOrder);
+  std::printf("largest backlog in the port %ld bytes\n", maxBacklog);
+  std::printf("GUI thread CPU %.2f s (%.0f%% of one core)\n", cpu, 100.0 * cpu / (seconds + 2));
+  std::printf("worst timer lateness %lld ms\n", static_cast<long long>(worstLate));
+  std::printf("log document %zu bytes, view %d blocks\n", doc.size(), terminal.LogView()->document()->blockCount());
+  terminal.StopPolling();
+  session.Close(0);
+  return logged == sent.load() && outOfOrder == 0 ? 0 : 2;
+}

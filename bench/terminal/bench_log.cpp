@@ -1,0 +1,69 @@
+// Cost of one log entry when the log already holds N entries, for the document alone and for
+// the document with the view. The goal: flat, the cost at 100,000 within twice that at 1,000.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <cstdlib>
+#include <memory>
+
+#include "terminal/terminal_log.h"
+#include "terminal/terminal_log_view.h"
+
+namespace {
+const std::string kAnswer = "3A5C8101";
+
+void FillLog(TerminalLog& log, int64_t entries) {
+  for (int64_t i = 0; i < entries; ++i) {
+    if (i % 10 == 0) log.SetPendingRemark("(card)");
+    log.LogAnswer(kAnswer, false, kLogBlack);
+  }
+}
+
+// 100 entries appended to a log that already holds state.range(0) entries.
+void BM_DocumentAppend(benchmark::State& state) {
+  TerminalLog log;
+  FillLog(log, state.range(0));
+  for (auto _ : state) {
+    for (int i = 0; i < 100; ++i) log.LogAnswer(kAnswer, false, kLogBlack);
+    state.PauseTiming();
+    // Keep the size where it was measured: start again from a log of the same length.
+    if (log.Document().size() > 2 * (state.range(0) + 1000) * 40) {
+      log.ClearLog();
+      FillLog(log, state.range(0));
+    }
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * 100);
+}
+
+// The same with the view: each entry rendered and shown as the terminal does.
+void BM_ViewAppend(benchmark::State& state) {
+  TerminalLog log;
+  CTerminalLogView view;
+  view.resize(300, 400);
+  view.show();
+  FillLog(log, state.range(0));
+  view.Render(log);
+  QApplication::processEvents();
+  for (auto _ : state) {
+    for (int i = 0; i < 100; ++i) {
+      log.LogAnswer(kAnswer, false, kLogBlack);
+      view.Render(log);
+    }
+    QApplication::processEvents();
+  }
+  state.SetItemsProcessed(state.iterations() * 100);
+}
+
+BENCHMARK(BM_DocumentAppend)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ViewAppend)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

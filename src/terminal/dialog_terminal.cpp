@@ -1,0 +1,419 @@
+#include "terminal/dialog_terminal.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "app/reader_session.h"
+#include "app/settings_format.h"
+#include "terminal/led_icons.h"
+#include "terminal/macro_definitions.h"
+#include "terminal/terminal_log_view.h"
+#include "terminal/terminal_vocabulary.h"
+
+namespace {
+constexpr int kPollMs = 10;
+
+QPushButton* MakeButton(const QString& text, const char* name, QWidget* parent) {
+  auto* button = new QPushButton(text, parent);
+  button->setObjectName(QString::fromLatin1(name));
+  button->setAutoDefault(false);
+  return button;
+}
+
+QCheckBox* MakeCheck(const QString& text, const char* name, QWidget* parent) {
+  auto* box = new QCheckBox(text, parent);
+  box->setObjectName(QString::fromLatin1(name));
+  return box;
+}
+
+bool LessIgnoringCase(const QString& a, const QString& b) {
+  const int c = a.compare(b, Qt::CaseInsensitive);
+  return c != 0 ? c < 0 : a < b;
+}
+
+// Shows the wait cursor while a blocking exchange runs.
+struct WaitCursor {
+  WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+}  // namespace
+
+CDialogTerminal::CDialogTerminal(ReaderSession& session, std::function<void()> resetReader,
+                                 std::string macroFilePath, QWidget* parent)
+    : QDialog(parent, Qt::Tool), engine_(session, std::move(resetReader)), macroFilePath_(std::move(macroFilePath)) {
+  setObjectName(QStringLiteral("terminal"));
+  setWindowTitle(QStringLiteral("Terminal"));
+  setModal(false);
+  BuildControls();
+  SetToolTips();
+
+  engine_.macros = LoadMacroFile(macroFilePath_);
+  RefreshCommandList();
+  rates_[3]->setChecked(true);
+  engine_.options.highSpeedSelect = 3;
+  led_->setPixmap(LedPixmap(LedIcon::Idle));
+  log_->SetLog(&engine_.log);
+
+  runMacroEditor = [this](MacroTable& table) {
+    CMacroDefinitions editor(table, this);
+    if (editor.exec() != QDialog::Accepted) return false;
+    table = editor.Table();
+    return true;
+  };
+
+  pollTimer_.setSingleShot(true);
+  pollTimer_.setTimerType(Qt::PreciseTimer);
+  connect(&pollTimer_, &QTimer::timeout, this, &CDialogTerminal::OnTick);
+
+  setMinimumSize(248, 260);
+  resize(250, 520);
+}
+
+CDialogTerminal::~CDialogTerminal() { pollTimer_.stop(); }
+
+void CDialogTerminal::BuildControls() {
+  auto* root = new QVBoxLayout(this);
+  root->setContentsMargins(4, 4, 4, 4);
+  root->setSpacing(4);
+
+  // Quick commands.
+  auto* quick = new QGridLayout;
+  quick->setSpacing(3);
+  select_ = MakeButton(QStringLiteral("Select"), "selectButton", this);
+  contRead_ = MakeButton(QStringLiteral("Cont. Read"), "contReadButton", this);
+  stopContRead_ = MakeButton(QStringLiteral("Stop C. Read"), "stopContReadButton", this);
+  antennaOn_ = MakeButton(QStringLiteral("Antenna On"), "antennaOnButton", this);
+  antennaOff_ = MakeButton(QStringLiteral("Antenna Off"), "antennaOffButton", this);
+  reset_ = MakeButton(QStringLiteral("Reset"), "resetButton", this);
+  quick->addWidget(select_, 0, 0);
+  quick->addWidget(contRead_, 0, 1);
+  quick->addWidget(stopContRead_, 0, 2);
+  quick->addWidget(antennaOn_, 1, 0);
+  quick->addWidget(antennaOff_, 1, 1);
+  quick->addWidget(reset_, 1, 2);
+  root->addLayout(quick);
+
+  // Highspeed Select.
+  highspeedGroup_ = new QGroupBox(QStringLiteral("Highspeed Select"), this);
+  highspeedGroup_->setObjectName(QStringLiteral("highspeedGroup"));
+  auto* rates = new QGridLayout(highspeedGroup_);
+  rates->setContentsMargins(6, 2, 6, 4);
+  rates->setHorizontalSpacing(6);
+  rates->setVerticalSpacing(0);
+  const QString rateTexts[4] = {QStringLiteral("&106"), QStringLiteral("&212"), QStringLiteral("&424"),
+                                QStringLiteral("&848 kBaud")};
+  for (int i = 0; i < 4; ++i) {
+    rates_[i] = new QRadioButton(rateTexts[i], highspeedGroup_);
+    rates_[i]->setObjectName(QStringLiteral("rate%1").arg(i));
+    connect(rates_[i], &QRadioButton::toggled, this, [this, i](bool on) {
+      if (on) engine_.options.highSpeedSelect = i;
+    });
+  }
+  highspeedSelect_ = MakeButton(QStringLiteral("Select"), "highspeedSelectButton", highspeedGroup_);
+  rates->addWidget(rates_[0], 0, 0);
+  rates->addWidget(rates_[1], 0, 1);
+  rates->addWidget(rates_[2], 0, 2);
+  rates->addWidget(rates_[3], 1, 0, 1, 2);
+  rates->addWidget(highspeedSelect_, 1, 2);
+  root->addWidget(highspeedGroup_);
+
+  auto* separator = new QFrame(this);
+  separator->setFrameShape(QFrame::HLine);
+  separator->setFrameShadow(QFrame::Sunken);
+  root->addWidget(separator);
+
+  // Command line.
+  auto* commandLabel = new QLabel(QStringLiteral("&Command:Data"), this);
+  command_ = new QComboBox(this);
+  command_->setObjectName(QStringLiteral("commandField"));
+  command_->setEditable(true);
+  command_->setInsertPolicy(QComboBox::NoInsert);
+  command_->setCompleter(nullptr);  // typed raw commands must stay as typed
+  command_->setMaxVisibleItems(20);
+  command_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  command_->setMinimumContentsLength(8);
+  commandLabel->setBuddy(command_);
+  root->addWidget(commandLabel);
+  root->addWidget(command_);
+
+  auto* remarksRow = new QHBoxLayout;
+  hideRemarks_ = MakeCheck(QStringLiteral("Hide &Remarks"), "hideRemarks", this);
+  macro_ = MakeButton(QStringLiteral("Macro"), "macroButton", this);
+  remarksRow->addWidget(hideRemarks_);
+  remarksRow->addStretch();
+  remarksRow->addWidget(macro_);
+  root->addLayout(remarksRow);
+
+  // History.
+  auto* historyLabel = new QLabel(QStringLiteral("&History"), this);
+  history_ = new QComboBox(this);
+  history_->setObjectName(QStringLiteral("historyList"));
+  history_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  history_->setMinimumContentsLength(8);
+  historyLabel->setBuddy(history_);
+  root->addWidget(historyLabel);
+  root->addWidget(history_);
+  auto* historyRow = new QHBoxLayout;
+  automaticSend_ = MakeCheck(QStringLiteral("&Automatic Send"), "automaticSend", this);
+  clearHistory_ = MakeButton(QStringLiteral("Clear"), "clearHistoryButton", this);
+  historyRow->addWidget(automaticSend_);
+  historyRow->addStretch();
+  historyRow->addWidget(clearHistory_);
+  root->addLayout(historyRow);
+
+  // Options.
+  auto* options = new QHBoxLayout;
+  options->setSpacing(6);
+  debugOutput_ = MakeCheck(QStringLiteral("&Debug Output"), "debugOutput", this);
+  logTiming_ = MakeCheck(QStringLiteral("Log &Timing"), "logTiming", this);
+  broadcast_ = MakeCheck(QStringLiteral("&Broadcast"), "broadcast", this);
+  options->addWidget(debugOutput_);
+  options->addWidget(logTiming_);
+  options->addWidget(broadcast_);
+  options->addStretch();
+  root->addLayout(options);
+
+  // Sending.
+  auto* sendRow = new QHBoxLayout;
+  send_ = MakeButton(QStringLiteral("Send Data"), "sendButton", this);
+  send_->setAutoDefault(true);
+  send_->setDefault(true);
+  loop_ = MakeCheck(QStringLiteral("&Loop"), "loop", this);
+  clearView_ = MakeButton(QStringLiteral("Clear View"), "clearViewButton", this);
+  led_ = new QLabel(this);
+  led_->setObjectName(QStringLiteral("led"));
+  led_->setFixedSize(kLedSize, kLedSize);
+  sendRow->addWidget(send_);
+  sendRow->addWidget(loop_);
+  sendRow->addStretch();
+  sendRow->addWidget(clearView_);
+  sendRow->addWidget(led_);
+  root->addLayout(sendRow);
+
+  log_ = new CTerminalLogView(this);
+  log_->setObjectName(QStringLiteral("log"));
+  log_->setMinimumHeight(40);
+  root->addWidget(log_, 1);
+
+  connect(send_, &QPushButton::clicked, this, &CDialogTerminal::OnSendData);
+  connect(select_, &QPushButton::clicked, this, [this] { OnQuickCommand("select"); });
+  connect(contRead_, &QPushButton::clicked, this, [this] { OnQuickCommand("continuous read"); });
+  connect(stopContRead_, &QPushButton::clicked, this, [this] { OnQuickCommand("."); });
+  connect(antennaOn_, &QPushButton::clicked, this, [this] { OnQuickCommand("antenna on"); });
+  connect(antennaOff_, &QPushButton::clicked, this, [this] { OnQuickCommand("antenna off"); });
+  connect(reset_, &QPushButton::clicked, this, &CDialogTerminal::OnReset);
+  connect(highspeedSelect_, &QPushButton::clicked, this, &CDialogTerminal::OnHighspeedSelect);
+  connect(history_, qOverload<int>(&QComboBox::activated), this, &CDialogTerminal::OnHistoryActivated);
+  connect(command_, qOverload<int>(&QComboBox::activated), this, &CDialogTerminal::OnCommandActivated);
+  connect(clearHistory_, &QPushButton::clicked, this, [this] {
+    engine_.ClearHistory();
+    Sync();
+  });
+  connect(clearView_, &QPushButton::clicked, this, [this] {
+    engine_.log.ClearLog();
+    Sync();
+  });
+  connect(macro_, &QPushButton::clicked, this, &CDialogTerminal::OnMacro);
+  connect(hideRemarks_, &QCheckBox::toggled, this, [this](bool on) { engine_.options.hideRemarks = on; });
+  connect(automaticSend_, &QCheckBox::toggled, this, [this](bool on) { engine_.options.automaticSend = on; });
+  connect(broadcast_, &QCheckBox::toggled, this, [this](bool on) { engine_.options.broadcast = on; });
+  connect(loop_, &QCheckBox::toggled, this, [this](bool on) {
+    if (on) {
+      engine_.options.loop = true;
+    } else {
+      engine_.LoopUnchecked();
+      Sync();
+    }
+  });
+  connect(debugOutput_, &QCheckBox::toggled, this, [this](bool on) { engine_.DebugOutputChanged(on); });
+  connect(logTiming_, &QCheckBox::toggled, this, [this](bool on) {
+    engine_.LogTimingChanged(on);
+    Sync();
+  });
+}
+
+void CDialogTerminal::SetToolTips() {
+  select_->setToolTip(QStringLiteral("Select a single card in the antenna field."));
+  antennaOn_->setToolTip(QStringLiteral("Switches on the antenna field."));
+  antennaOff_->setToolTip(QStringLiteral("Switches off the antenna field."));
+  reset_->setToolTip(QStringLiteral("Resets the reader."));
+  contRead_->setToolTip(QStringLiteral("Starts the continuous read mode."));
+  stopContRead_->setToolTip(QStringLiteral("Stops the continuous read mode."));
+  highspeedSelect_->setToolTip(QStringLiteral(
+      "Select a single card in the antenna field and uses 256 byte frame size with high baud rates."));
+  debugOutput_->setToolTip(QStringLiteral(
+      "Enables/Disables debug output. \">>\" denotes output. \"<<\" denotes input. \"&&\" denotes a buffer "
+      "overflow."));
+  logTiming_->setToolTip(QStringLiteral("Enables/Disables Log Timing. Only works within the Terminal."));
+  send_->setToolTip(QStringLiteral("Send the command with data to the reader."));
+  clearView_->setToolTip(QStringLiteral("Empties view."));
+  broadcast_->setToolTip(QStringLiteral("Uses Station ID FFh to broadcast all readers."));
+  led_->setToolTip(QStringLiteral("The LED indicates incoming data."));
+  clearHistory_->setToolTip(QStringLiteral("Clears the sent history."));
+  loop_->setToolTip(QStringLiteral("Sends the command and data as long as the loop sending is stopped."));
+  automaticSend_->setToolTip(QStringLiteral("Sends the command and data immediately after selecting from history."));
+  hideRemarks_->setToolTip(QStringLiteral("Hides the remarks in the view area."));
+  macro_->setToolTip(QStringLiteral("Define macros."));
+}
+
+void CDialogTerminal::StopPolling() {
+  polling_ = false;
+  pollTimer_.stop();
+}
+
+void CDialogTerminal::StartPolling() {
+  polling_ = true;
+  pollTimer_.start(kPollMs);
+}
+
+void CDialogTerminal::OnTick() {
+  pollTimer_.stop();
+  engine_.Tick();
+  Sync();
+  // Counted from the end of this tick, so ticks never overlap; a reset inside the tick may have
+  // stopped and restarted polling meanwhile.
+  if (polling_) pollTimer_.start(kPollMs);
+}
+
+void CDialogTerminal::ApplyCommandList(const CommandListState& state) {
+  const QString saved = command_->currentText();
+  QStringList entries;
+  for (const auto& entry : state.entries) entries << QString::fromStdString(entry);
+  std::sort(entries.begin(), entries.end(), LessIgnoringCase);
+  {
+    const QSignalBlocker block(command_);
+    command_->clear();
+    command_->addItems(entries);
+    command_->setEditText(saved);
+  }
+  antennaOn_->setEnabled(state.antennaOn);
+  antennaOff_->setEnabled(state.antennaOff);
+  contRead_->setEnabled(state.continuousRead);
+  stopContRead_->setEnabled(state.continuousRead);
+  highspeedSelect_->setEnabled(state.highspeedSelect);
+  reset_->setEnabled(state.reset);
+  select_->setEnabled(state.select);
+  send_->setEnabled(state.sendData);
+}
+
+void CDialogTerminal::RefreshCommandList() {
+  ApplyCommandList(engine_.RefreshCommandList());
+  Sync();
+}
+
+void CDialogTerminal::LogAnswer(const std::string& text, bool binary, int colour) {
+  engine_.LogAnswer(text, binary, colour);
+  Sync();
+}
+
+void CDialogTerminal::SyncChecks() {
+  const TerminalOptions& o = engine_.options;
+  const std::pair<QCheckBox*, bool> checks[] = {{logTiming_, o.logTiming},     {debugOutput_, o.debugOutput},
+                                                {broadcast_, o.broadcast},     {loop_, o.loop},
+                                                {hideRemarks_, o.hideRemarks}, {automaticSend_, o.automaticSend}};
+  for (const auto& [box, on] : checks) {
+    if (box->isChecked() == on) continue;
+    const QSignalBlocker block(box);
+    box->setChecked(on);
+  }
+  const int rate = std::clamp(o.highSpeedSelect, 0, 3);
+  if (!rates_[rate]->isChecked()) {
+    const QSignalBlocker block(rates_[rate]);
+    rates_[rate]->setChecked(true);
+  }
+}
+
+void CDialogTerminal::Sync() {
+  send_->setText(engine_.ShowsStop() ? QStringLiteral("Stop") : QStringLiteral("Send Data"));
+  if (engine_.Led() != shownLed_) {
+    shownLed_ = engine_.Led();
+    led_->setPixmap(LedPixmap(shownLed_));
+  }
+  const auto& history = engine_.History();
+  bool same = history_->count() == static_cast<int>(history.size());
+  for (int i = 0; same && i < history_->count(); ++i) same = history_->itemText(i).toStdString() == history[i];
+  if (!same) {
+    const QSignalBlocker block(history_);
+    history_->clear();
+    for (const auto& entry : history) history_->addItem(QString::fromStdString(entry));
+    history_->setCurrentIndex(history.empty() ? -1 : 0);
+  }
+  SyncChecks();
+  log_->Render(engine_.log);
+}
+
+void CDialogTerminal::OnSendData() {
+  engine_.SendData(command_->currentText().toStdString());
+  Sync();
+}
+
+void CDialogTerminal::OnQuickCommand(const char* name) {
+  {
+    const WaitCursor wait;
+    engine_.QuickCommand(name);
+  }
+  Sync();
+}
+
+void CDialogTerminal::OnHighspeedSelect() {
+  {
+    const WaitCursor wait;
+    engine_.HighspeedSelect();
+  }
+  Sync();
+}
+
+void CDialogTerminal::OnReset() {
+  engine_.ResetReader();
+  Sync();
+}
+
+void CDialogTerminal::OnHistoryActivated(int index) {
+  if (index < 0) return;
+  command_->setEditText(history_->itemText(index));
+  if (engine_.options.automaticSend) OnSendData();
+}
+
+void CDialogTerminal::OnCommandActivated(int index) {
+  const QString keyword = command_->itemText(index);
+  // Let the combo box settle its text first, then complete it.
+  QTimer::singleShot(0, this, [this, keyword] {
+    if (command_->currentText() != keyword) return;
+    if (KeywordTakesData(keyword.toStdString())) command_->setEditText(keyword + QLatin1Char(':'));
+    if (QLineEdit* edit = command_->lineEdit()) edit->end(false);
+  });
+}
+
+void CDialogTerminal::OnMacro() {
+  MacroTable copy = engine_.macros;
+  if (!runMacroEditor || !runMacroEditor(copy)) return;
+  engine_.macros = std::move(copy);
+  SaveMacroFile(macroFilePath_, engine_.macros);  // a failed write keeps the change in memory
+  RefreshCommandList();
+}
+
+void CDialogTerminal::Serialize(CSettingsArchive& archive) {
+  const TerminalOptions before = engine_.options;
+  SerializeTerminalSection(archive, engine_.options);
+  if (archive.IsLoading()) {
+    // A loaded Debug Output must also switch the link's trace, and a loaded Loop = 0 must end a
+    // running loop, or the boxes would not tell what the terminal does.
+    if (engine_.options.debugOutput != before.debugOutput) engine_.DebugOutputChanged(engine_.options.debugOutput);
+    if (before.loop && !engine_.options.loop) engine_.LoopUnchecked();
+    Sync();
+  }
+}
+
+void CDialogTerminal::reject() { hide(); }

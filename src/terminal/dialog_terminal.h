@@ -1,0 +1,92 @@
+#pragma once
+// The modeless "Terminal" tool window: quick buttons, the command line with history, loops and
+// macros, the activity LED and the coloured log. The logic lives in TerminalEngine.
+#include <QDialog>
+#include <QTimer>
+#include <functional>
+#include <string>
+
+#include "app/terminal_services.h"
+#include "terminal/terminal_engine.h"
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+class CTerminalLogView;
+class ReaderSession;
+
+class CDialogTerminal : public QDialog, public TerminalServices {
+  Q_OBJECT
+ public:
+  // resetReader: the shell's reader reset (close and reopen, wait cursor shown).
+  CDialogTerminal(ReaderSession& session, std::function<void()> resetReader, std::string macroFilePath,
+                  QWidget* parent = nullptr);
+  ~CDialogTerminal() override;
+
+  // TerminalServices
+  void StopPolling() override;
+  void StartPolling() override;
+  void RefreshCommandList() override;
+  void LogAnswer(const std::string& text, bool binary, int colour) override;
+  void Serialize(CSettingsArchive& archive) override;
+
+  bool IsPolling() const { return polling_; }
+  TerminalEngine& Engine() { return engine_; }
+  CTerminalLogView* LogView() const { return log_; }
+  const std::string& MacroFilePath() const { return macroFilePath_; }
+
+  // Runs the macro editor; replaced in tests, which cannot answer a modal dialog.
+  std::function<bool(MacroTable& table)> runMacroEditor;
+
+ protected:
+  void reject() override;  // Escape hides the window like closing it
+
+ private:
+  void BuildControls();
+  void SetToolTips();
+  void OnTick();
+  void OnSendData();
+  void OnQuickCommand(const char* name);
+  void OnHighspeedSelect();
+  void OnReset();
+  void OnHistoryActivated(int index);
+  void OnCommandActivated(int index);
+  void OnMacro();
+  // Shows the engine's state: caption, LED, history, check boxes, log.
+  void Sync();
+  void SyncChecks();
+  void ApplyCommandList(const CommandListState& state);
+
+  TerminalEngine engine_;
+  std::string macroFilePath_;
+  QTimer pollTimer_;
+  bool polling_ = false;
+
+  QPushButton* select_ = nullptr;
+  QPushButton* contRead_ = nullptr;
+  QPushButton* stopContRead_ = nullptr;
+  QPushButton* antennaOn_ = nullptr;
+  QPushButton* antennaOff_ = nullptr;
+  QPushButton* reset_ = nullptr;
+  QGroupBox* highspeedGroup_ = nullptr;
+  QRadioButton* rates_[4] = {};
+  QPushButton* highspeedSelect_ = nullptr;
+  QComboBox* command_ = nullptr;
+  QCheckBox* hideRemarks_ = nullptr;
+  QPushButton* macro_ = nullptr;
+  QComboBox* history_ = nullptr;
+  QCheckBox* automaticSend_ = nullptr;
+  QPushButton* clearHistory_ = nullptr;
+  QCheckBox* debugOutput_ = nullptr;
+  QCheckBox* logTiming_ = nullptr;
+  QCheckBox* broadcast_ = nullptr;
+  QPushButton* send_ = nullptr;
+  QCheckBox* loop_ = nullptr;
+  QPushButton* clearView_ = nullptr;
+  QLabel* led_ = nullptr;
+  LedIcon shownLed_ = LedIcon::Idle;
+  CTerminalLogView* log_ = nullptr;
+};

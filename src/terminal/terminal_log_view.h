@@ -1,0 +1,32 @@
+#pragma once
+// The terminal's log: a read-only QTextEdit that shows the RTF log document. Each update appends
+// only what the document gained, so a long session stays as quick as a short one.
+#include <QTextCursor>
+#include <QTextEdit>
+
+#include "terminal/rtf_renderer.h"
+#include "terminal/terminal_log.h"
+
+class CTerminalLogView : public QTextEdit {
+  Q_OBJECT
+ public:
+  explicit CTerminalLogView(QWidget* parent = nullptr);
+
+  // Shows what the log gained since the last call and scrolls to the end.
+  void Render(const TerminalLog& log);
+  // Writes the document as an .rtf file; false when it could not be written.
+  bool SaveLogTo(const QString& path);
+
+  // The log whose document "Save Log..." writes.
+  void SetLog(const TerminalLog* log) { log_ = log; }
+
+ protected:
+  void contextMenuEvent(QContextMenuEvent* event) override;
+
+ private:
+  void SaveLogAs();
+
+  const TerminalLog* log_ = nullptr;
+  LogRenderTracker tracker_;
+  std::vector<RtfPiece> pieces_;
+};

@@ -1,0 +1,495 @@
+// The terminal window driven like a user would, against a simulated reader over a real pty.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QtTest>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+
+#include "app/reader_session.h"
+#include "app/settings_format.h"
+#include "link/reader_link.h"
+#include "sim/simulator.h"
+#include "terminal/dialog_terminal.h"
+#include "terminal/led_icons.h"
+#include "terminal/macro_definitions.h"
+#include "terminal/terminal_log_view.h"
+
+namespace {
+int Count(const std::string& text, const std::string& needle) {
+  int n = 0;
+  for (size_t pos = text.find(needle); pos != std::string::npos; pos = text.find(needle, pos + needle.size())) ++n;
+  return n;
+}
+
+// Text of the log view in the given colour.
+QString ShownInColour(const QTextEdit* view, QColor colour) {
+  QString shown;
+  for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next()) {
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+      const QTextFragment fragment = it.fragment();
+      if (fragment.charFormat().foreground().color() == colour) shown += fragment.text() + QLatin1Char('|');
+    }
+  }
+  return shown;
+}
+}  // namespace
+
+class TerminalWindowTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<sim::Simulator> sim_;
+  ReaderSession session_;
+  std::unique_ptr<CDialogTerminal> term_;
+  QTemporaryDir dir_;
+  int resets_ = 0;
+
+  template <typename W>
+  W* Child(const char* name) {
+    W* w = term_->findChild<W*>(QString::fromLatin1(name));
+    if (w == nullptr) qFatal("no control %s", name);
+    return w;
+  }
+  QPushButton* Send() { return Child<QPushButton>("sendButton"); }
+  const std::string& Doc() { return term_->Engine().log.Document(); }
+  // The lines the log view shows (a poll may bring several answer lines in one entry).
+  QStringList ShownLines() { return term_->LogView()->toPlainText().split(QLatin1Char('\n')); }
+
+  void StartSim(sim::SimConfig config) {
+    config.linkName = "com1";
+    config.portDirectory = dir_.path().toStdString();
+    sim_ = std::make_unique<sim::Simulator>(config);
+    QVERIFY(sim_->Start());
+  }
+  // The shell's part of opening: open, Poll read mode, command list, polling.
+  void OpenReader() {
+    term_->StopPolling();
+    QCOMPARE(static_cast<int>(session_.Open("com1", OpenRequest{})), static_cast<int>(OpenResult::Opened));
+    SetReadMode(session_.Port(), ReadPoll);
+    term_->RefreshCommandList();
+    term_->StartPolling();
+  }
+  void CloseReader() {
+    term_->StopPolling();
+    session_.Close(0);
+    term_->RefreshCommandList();
+    term_->StartPolling();
+  }
+  // The shell's reset: close, then open again.
+  void ShellReset() {
+    ++resets_;
+    CloseReader();
+    OpenReader();
+  }
+  void Type(const QString& line) { Child<QComboBox>("commandField")->setEditText(line); }
+  void WriteMacros(const std::string& text) {
+    std::ofstream(term_->MacroFilePath(), std::ios::binary) << text;
+  }
+  // A new window over the macro file as it stands.
+  void Recreate() {
+    const std::string path = term_->MacroFilePath();
+    term_.reset();
+    term_ = std::make_unique<CDialogTerminal>(session_, [this] { ShellReset(); }, path);
+    if (session_.IsOpen()) term_->RefreshCommandList();
+    term_->StartPolling();
+  }
+
+ private slots:
+  void initTestCase() {
+    QVERIFY(dir_.isValid());
+    qputenv("COMPORT_DIR", dir_.path().toLocal8Bit());
+    SetPortTimeout(nullptr, 120);
+  }
+
+  void init() {
+    resets_ = 0;
+    term_ = std::make_unique<CDialogTerminal>(session_, [this] { ShellReset(); },
+                                              (dir_.path() + "/Quillon.mac").toStdString());
+    sim::SimConfig config;
+    StartSim(config);
+    OpenReader();
+  }
+
+  void cleanup() {
+    term_->StopPolling();
+    if (session_.IsOpen()) session_.Close(0);
+    term_.reset();
+    sim_.reset();
+    QFile::remove(dir_.path() + "/Quillon.mac");
+  }
+
+  void sendDataSendsAndThePollLogsTheAnswer() {
+    Type("(first)led green");
+    Send()->click();
+    QTRY_VERIFY2_WITH_TIMEOUT(Count(Doc(), "\\cf5 (first)\\cf1 D\\par") == 1, Doc().c_str(), 2000);
+    QCOMPARE(Child<QComboBox>("historyList")->itemText(0), QStringLiteral("(first)led green"));
+    QVERIFY(term_->LogView()->toPlainText().contains(QStringLiteral("(first)D")));
+    QCOMPARE(ShownInColour(term_->LogView(), QColor(0, 128, 0)), QStringLiteral("(first)|"));
+    QCOMPARE(Send()->text(), QStringLiteral("Send Data"));
+  }
+
+  void loopStopsBySendDataAndByUncheckingLoop() {
+    auto* loop = Child<QCheckBox>("loop");
+    for (int way = 0; way < 2; ++way) {
+      loop->setChecked(true);
+      Type("antenna on");
+      Send()->click();
+      QCOMPARE(Send()->text(), QStringLiteral("Stop"));
+      QTRY_VERIFY2_WITH_TIMEOUT(Count(Doc(), "\\cf1 P\\par") >= 3, Doc().c_str(), 3000);
+      if (way == 0) {
+        Type("something else");  // stops whatever the field holds
+        Send()->click();
+      } else {
+        loop->setChecked(false);
+      }
+      QCOMPARE(Send()->text(), QStringLiteral("Send Data"));
+      QVERIFY(!term_->Engine().IsActive());
+      const int after = Count(Doc(), "\\cf1 P\\par");
+      QTest::qWait(80);
+      QCOMPARE(Count(Doc(), "\\cf1 P\\par"), after);
+    }
+  }
+
+  void macroPlaysOnceWithoutLoopAndAgainWithLoop() {
+    WriteMacros("[m]\r\n(on)antenna on\r\nled red\r\n(off)antenna off\r\n\r\n");
+    Recreate();
+    QVERIFY(Child<QComboBox>("commandField")->findText("\"m\"") >= 0);
+    Type("\"m\"");
+    Send()->click();
+    QCOMPARE(Send()->text(), QStringLiteral("Stop"));
+    QTRY_COMPARE_WITH_TIMEOUT(Send()->text(), QStringLiteral("Send Data"), 3000);
+    const std::string once = "\\cf5 (on)\\cf1 P\\par\\pard\\cf5 \\cf1 D\\par\\pard\\cf5 (off)\\cf1 P\\par";
+    QCOMPARE(Count(Doc(), once), 1);
+    QTest::qWait(60);
+    QCOMPARE(Count(Doc(), "\\cf1 "), 3);  // nothing more is sent
+
+    Child<QCheckBox>("loop")->setChecked(true);
+    Send()->click();  // the field still names the macro
+    QTRY_VERIFY2_WITH_TIMEOUT(Count(Doc(), once) >= 3, Doc().c_str(), 4000);
+    Send()->click();
+    QCOMPARE(Send()->text(), QStringLiteral("Send Data"));
+    QCOMPARE(term_->Engine().MacroIndex(), -1);
+  }
+
+  void unknownOrEmptyMacroSendsNothing() {
+    WriteMacros("[empty]\r\n\r\n");
+    Recreate();
+    const std::string before = sim_->ReceivedBytes();
+    for (const char* line : {"\"empty\"", "\"nosuch\""}) {
+      Type(line);
+      Send()->click();
+      QCOMPARE(Send()->text(), QStringLiteral("Send Data"));
+      QCOMPARE(Child<QComboBox>("historyList")->itemText(0), QString::fromLatin1(line));
+    }
+    QTest::qWait(40);
+    QCOMPARE(sim_->ReceivedBytes(), before);
+  }
+
+  void resetLinesResetThroughTheShell() {
+    Type("reset");
+    Send()->click();
+    QCOMPARE(resets_, 1);
+    Type("X");
+    Send()->click();
+    QCOMPARE(resets_, 2);
+    QVERIFY(session_.IsOpen());
+    sim_->ClearReceived();
+    Type("reset:00");  // with data it is an ordinary command
+    Send()->click();
+    QCOMPARE(resets_, 2);
+    QTRY_VERIFY2_WITH_TIMEOUT(!sim_->ReceivedBytes().empty(), Doc().c_str(), 1000);
+  }
+
+  void macroStartingWithResetResetsAndPlaysOn() {
+    WriteMacros("[boot]\r\nx\r\n(after reset)antenna on\r\nreset\r\nled red\r\n\r\n");
+    Recreate();
+    Type("\"boot\"");
+    Send()->click();
+    QCOMPARE(resets_, 1);
+    QCOMPARE(Send()->text(), QStringLiteral("Stop"));
+    QTRY_COMPARE_WITH_TIMEOUT(Send()->text(), QStringLiteral("Send Data"), 4000);
+    QCOMPARE(resets_, 2);  // the reset inside the macro too
+    QCOMPARE(Count(Doc(), "\\cf5 (after reset)\\cf1 P\\par\\pard\\cf5 \\cf1 D\\par"), 1);
+  }
+
+  void automaticSendFromHistory() {
+    Type("antenna on");
+    Send()->click();
+    Type("led red");
+    Send()->click();
+    QTRY_VERIFY2_WITH_TIMEOUT(ShownLines().count("D") == 1, Doc().c_str(), 2000);
+    auto* history = Child<QComboBox>("historyList");
+    QCOMPARE(history->itemText(1), QStringLiteral("antenna on"));
+    Child<QCheckBox>("automaticSend")->setChecked(true);
+    history->setCurrentIndex(1);
+    emit history->activated(1);
+    QCOMPARE(Child<QComboBox>("commandField")->currentText(), QStringLiteral("antenna on"));
+    QCOMPARE(history->itemText(0), QStringLiteral("antenna on"));
+    QCOMPARE(history->count(), 2);
+    QTRY_VERIFY2_WITH_TIMEOUT(ShownLines().count("P") == 2, Doc().c_str(), 2000);
+  }
+
+  void continuousReadIsCollectedByThePoll() {
+    sim::SimConfig config;
+    config.continuousReadIntervalMs = 15;
+    term_->StopPolling();
+    session_.Close(0);
+    StartSim(config);
+    OpenReader();
+    Child<QPushButton>("contReadButton")->click();
+    QTRY_VERIFY2_WITH_TIMEOUT(Count(Doc(), "3A5C8101") >= 5, Doc().c_str(), 3000);
+    Child<QPushButton>("stopContReadButton")->click();
+    QTest::qWait(100);
+    const int after = Count(Doc(), "3A5C8101");
+    QTest::qWait(100);
+    QCOMPARE(Count(Doc(), "3A5C8101"), after);
+  }
+
+  void ledShowsArrivalsAndFallsBack() {
+    auto* led = Child<QLabel>("led");
+    QCOMPARE(led->pixmap().toImage(), LedPixmap(LedIcon::Idle).toImage());
+    term_->StopPolling();  // tick by hand
+    Type("antenna on");
+    Send()->click();
+    QTest::qWait(60);
+    term_->StartPolling();
+    QTRY_COMPARE_WITH_TIMEOUT(static_cast<int>(term_->Engine().Led()), static_cast<int>(LedIcon::Data), 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(static_cast<int>(term_->Engine().Led()), static_cast<int>(LedIcon::Idle), 1000);
+    QCOMPARE(led->pixmap().toImage(), LedPixmap(LedIcon::Idle).toImage());
+  }
+
+  void binaryAddressedAnswerShowsNavyAddressAndRedLed() {
+    sim::SimConfig config;
+    config.binary = true;
+    config.prefix = true;
+    config.stations = {0x01};
+    term_->StopPolling();
+    session_.Close(0);
+    StartSim(config);
+    OpenReader();
+    QCOMPARE(GetAddressMode(session_.Device()), 2);
+    term_->StopPolling();
+    Child<QCheckBox>("logTiming")->setChecked(true);  // the timed exchange logs at once
+    Type("led green");
+    Send()->click();
+    QCOMPARE(static_cast<int>(term_->Engine().Led()), static_cast<int>(LedIcon::Addressed));
+    QVERIFY2(Doc().find("\\cf6 01 \\cf1 ") != std::string::npos, Doc().c_str());
+    QCOMPARE(ShownInColour(term_->LogView(), QColor(0, 0, 128)), QStringLiteral("01 |"));
+  }
+
+  void debugTraceIsGrey() {
+    auto* debug = Child<QCheckBox>("debugOutput");
+    debug->setChecked(true);
+    Type("antenna on");
+    Send()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(ShownInColour(term_->LogView(), QColor(128, 128, 128)).contains(QStringLiteral("<<")),
+                             2000);
+    QVERIFY(ShownInColour(term_->LogView(), QColor(128, 128, 128)).contains(QStringLiteral(">>")));
+    debug->setChecked(false);
+  }
+
+  void logTimingWithAndWithoutAnswer() {
+    Child<QCheckBox>("logTiming")->setChecked(true);
+    QCOMPARE(ShownInColour(term_->LogView(), QColor(0, 0, 255)),
+             QStringLiteral("Log Timing only works within the Terminal.|"));
+    Type("antenna on");
+    Send()->click();  // answered: the time in blue (a pty line can make it negative: see the notes)
+    QVERIFY2(QRegularExpression(QStringLiteral("\\\\cf1 P\\\\par\\\\pard\\\\cf5 \\\\cf3 \\(-?\\d+\\.\\d\\d ms\\)\\\\par"))
+                .match(QString::fromStdString(Doc()))
+                .hasMatch(),
+            Doc().c_str());
+    Type("read block");  // the reader waits for the block number: no answer
+    Send()->click();
+    QVERIFY2(Doc().find("\\cf4 No answer received within timeout. Increase timeout.\\par") != std::string::npos,
+             Doc().c_str());
+  }
+
+  void highspeedSelectSendsTheRateCode() {
+    Child<QRadioButton>("rate1")->setChecked(true);
+    sim_->ClearReceived();
+    Child<QPushButton>("highspeedSelectButton")->click();
+    QTRY_VERIFY2_WITH_TIMEOUT(sim_->ReceivedBytes().find("h02") != std::string::npos, Doc().c_str(), 1000);
+  }
+
+  void commandListFollowsOpenAndClose() {
+    WriteMacros("[zz]\r\ns\r\n\r\n");
+    Recreate();
+    auto* field = Child<QComboBox>("commandField");
+    QVERIFY(field->findText("select") >= 0);
+    QVERIFY(field->findText("\"zz\"") >= 0);
+    QCOMPARE(field->itemText(0), QStringLiteral("\"zz\""));  // sorted: the quote comes first
+    for (const char* name : {"selectButton", "antennaOnButton", "contReadButton", "highspeedSelectButton",
+                             "resetButton", "sendButton"})
+      QVERIFY2(Child<QPushButton>(name)->isEnabled(), name);
+    Child<QCheckBox>("debugOutput")->setChecked(true);
+    Child<QCheckBox>("logTiming")->setChecked(true);
+    Type("half typed");
+
+    CloseReader();
+    QCOMPARE(field->count(), 1);
+    QCOMPARE(field->currentText(), QStringLiteral("half typed"));
+    for (const char* name : {"selectButton", "antennaOnButton", "antennaOffButton", "contReadButton",
+                             "stopContReadButton", "highspeedSelectButton", "resetButton", "sendButton"})
+      QVERIFY2(!Child<QPushButton>(name)->isEnabled(), name);
+    QVERIFY(!Child<QCheckBox>("debugOutput")->isChecked());
+    QVERIFY(!Child<QCheckBox>("logTiming")->isChecked());
+    OpenReader();
+    QVERIFY(field->findText("select") >= 0);
+  }
+
+  void terminalSectionRoundTrip() {
+    Child<QCheckBox>("broadcast")->setChecked(true);
+    Child<QCheckBox>("hideRemarks")->setChecked(true);
+    Child<QRadioButton>("rate2")->setChecked(true);
+    std::string file;
+    CSettingsArchive store = CSettingsArchive::ForStoring(file);
+    term_->Serialize(store);
+    QCOMPARE(QString::fromStdString(file),
+             QStringLiteral("[Terminal]\r\nLogTiming = 0\r\nDebugOutput = 0\r\nBroadcast = 1\r\nLoop = 0\r\n"
+                            "HideRemarks = 1\r\nAutomaticSend = 0\r\nHighSpeedSelect = 2\r\n\r\n"));
+    Child<QCheckBox>("broadcast")->setChecked(false);
+    Child<QCheckBox>("hideRemarks")->setChecked(false);
+    Child<QRadioButton>("rate0")->setChecked(true);
+    CSettingsArchive load = CSettingsArchive::ForLoading(file);
+    term_->Serialize(load);
+    QVERIFY(Child<QCheckBox>("broadcast")->isChecked());
+    QVERIFY(Child<QCheckBox>("hideRemarks")->isChecked());
+    QVERIFY(Child<QRadioButton>("rate2")->isChecked());
+
+    const std::string seven = "[Terminal]\r\nHighSpeedSelect = 7\r\nLoop = 1\r\n\r\n";
+    CSettingsArchive load7 = CSettingsArchive::ForLoading(seven);
+    term_->Serialize(load7);
+    QVERIFY(Child<QRadioButton>("rate0")->isChecked());
+    QVERIFY(Child<QCheckBox>("loop")->isChecked());
+    QVERIFY(Child<QCheckBox>("broadcast")->isChecked());  // missing keys leave the box alone
+  }
+
+  void keywordFromTheListGetsAColonWhenItTakesData() {
+    auto* field = Child<QComboBox>("commandField");
+    for (const auto& [keyword, shown] : {std::pair{"read block", "read block:"}, std::pair{"select", "select"}}) {
+      const int index = field->findText(QString::fromLatin1(keyword));
+      QVERIFY(index >= 0);
+      field->setCurrentIndex(index);
+      emit field->activated(index);
+      QTRY_COMPARE(field->currentText(), QString::fromLatin1(shown));
+    }
+  }
+
+  void macroButtonReplacesTheTableAndWritesTheFile() {
+    term_->runMacroEditor = [](MacroTable& table) {
+      table["new"] = {"antenna on"};
+      return true;
+    };
+    Child<QPushButton>("macroButton")->click();
+    QVERIFY(Child<QComboBox>("commandField")->findText("\"new\"") >= 0);
+    QCOMPARE(LoadMacroFile(term_->MacroFilePath()), (MacroTable{{"new", {"antenna on"}}}));
+    term_->runMacroEditor = [](MacroTable& table) {
+      table.clear();
+      return false;  // Cancel
+    };
+    Child<QPushButton>("macroButton")->click();
+    QCOMPARE(term_->Engine().macros.size(), size_t{1});
+  }
+
+  void saveLogWritesTheDocument() {
+    term_->LogAnswer("x{y}", false, 3);
+    const QString path = dir_.path() + "/log.rtf";
+    QVERIFY(term_->LogView()->SaveLogTo(path));
+    std::ifstream in(path.toStdString(), std::ios::binary);
+    const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    QCOMPARE(saved, Doc());
+    QVERIFY(saved.find("\\cf4 x\\{y\\}\\par}") != std::string::npos);
+  }
+
+  void clearViewEmptiesTheLog() {
+    term_->LogAnswer("gone", false, 0);
+    QVERIFY(term_->LogView()->toPlainText().contains(QStringLiteral("gone")));
+    Child<QPushButton>("clearViewButton")->click();
+    QCOMPARE(Doc(), std::string(kInitialLogDocument));
+    QVERIFY(term_->LogView()->toPlainText().isEmpty());
+    term_->LogAnswer("new", false, 0);
+    QCOMPARE(term_->LogView()->toPlainText(), QStringLiteral("new"));
+  }
+};
+
+// The macro editor's window: messages, focus, lists.
+class MacroDefinitionsTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void rulesMessagesAndFocus() {
+    QStringList errors;
+    CMacroDefinitions::showError = [&](QWidget*, const QString& text) { errors << text; };
+    CMacroDefinitions dialog({{"b", {"s", "x"}}, {"a", {}}});
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    auto* name = dialog.findChild<QLineEdit*>("macroName");
+    auto* command = dialog.findChild<QLineEdit*>("commandLine");
+    auto* macros = dialog.findChild<QListWidget*>("macroList");
+    auto* lines = dialog.findChild<QListWidget*>("commandList");
+    auto button = [&](const char* n) { return dialog.findChild<QPushButton*>(n); };
+    QCOMPARE(macros->count(), 2);
+    QCOMPARE(macros->currentItem()->text(), QStringLiteral("a"));
+    QCOMPARE(name->text(), QStringLiteral("a"));
+    QVERIFY(!button("modifyCommand")->isEnabled());
+
+    macros->setCurrentRow(1);
+    QCOMPARE(name->text(), QStringLiteral("b"));
+    QCOMPARE(lines->count(), 2);
+    QCOMPARE(command->text(), QStringLiteral("s"));
+    QVERIFY(!button("upButton")->isEnabled());
+    QVERIFY(button("downButton")->isEnabled());
+
+    name->setText("A");
+    button("addMacro")->click();
+    QCOMPARE(errors, QStringList{"Macro already exists or macro name is empty!"});
+    QVERIFY(name->hasFocus());
+    name->setText("a");
+    button("modifyMacro")->click();  // b renamed onto a: refused
+    QCOMPARE(errors.size(), 2);
+    QCOMPARE(errors.last(), QStringLiteral("Macro already exists or macro name is empty!"));
+
+    command->setText("read block:01");
+    button("addCommand")->click();
+    QVERIFY(command->hasFocus());
+    QCOMPARE(lines->count(), 3);
+    QCOMPARE(lines->currentItem()->text(), QStringLiteral("readblock:01"));
+    button("upButton")->click();
+    QCOMPARE(lines->item(1)->text(), QStringLiteral("readblock:01"));
+    QCOMPARE(lines->currentRow(), 1);
+
+    name->setText("c");
+    button("addMacro")->click();
+    QCOMPARE(macros->currentItem()->text(), QStringLiteral("c"));
+    QCOMPARE(lines->count(), 0);
+    QVERIFY(command->text().isEmpty());
+    button("deleteCommand")->click();  // disabled for the user; the model refuses as well
+    QCOMPARE(errors.size(), 2);
+    QCOMPARE(dialog.Table(), (MacroTable{{"a", {}}, {"b", {"s", "readblock:01", "x"}}, {"c", {}}}));
+  }
+};
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  int status = 0;
+  {
+    MacroDefinitionsTest t;
+    status |= QTest::qExec(&t, argc, argv);
+  }
+  {
+    TerminalWindowTest t;
+    status |= QTest::qExec(&t, argc, argv);
+  }
+  return status;
+}
+
+#include "test_terminal_window.moc"
