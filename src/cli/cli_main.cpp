@@ -14,6 +14,7 @@
 #include "common/hex_text.h"
 #include "common/reader_buffer.h"
 #include "platform/port_names.h"
+#include "terminal/macro_file.h"
 #include "terminal/terminal_line_parser.h"
 
 namespace {
@@ -77,23 +78,59 @@ bool IsResetLine(const ParsedTerminalLine& line, bool ascii) {
   return noData && (command == "x" || command == "reset");
 }
 
+// The lines to exchange: each LINE, or the lines of the macro a quoted LINE names.
+bool ExpandLines(const CliOptions& options, std::vector<std::string>& lines) {
+  MacroTable macros;
+  bool loaded = false;
+  for (const std::string& text : options.lines) {
+    if (!NamesMacro(text)) {
+      lines.push_back(text);
+      continue;
+    }
+    if (!loaded) {
+      macros = LoadMacroFile(options.macroFile);
+      loaded = true;
+    }
+    if (macros.find(MacroNameOf(text)) == macros.end()) {
+      std::cerr << "quillon-cli: no macro " << text << " in " << options.macroFile << "\n";
+      return false;
+    }
+    for (std::string& line : ExpandMacro(macros, text)) lines.push_back(std::move(line));
+  }
+  return true;
+}
+
 int Send(const CliOptions& options) {
+  std::vector<std::string> lines;
+  if (!ExpandLines(options, lines)) return 1;
   ReaderSession session;
   if (const int rc = OpenSession(session, options)) return rc;
-  int status = 0;
-  for (const std::string& text : options.lines) {
+  // As in the terminal's log, a remark is written before the next answer.
+  std::string pendingRemark;
+  auto printRemark = [&] {
+    if (!pendingRemark.empty()) std::cout << pendingRemark << "\n";
+    pendingRemark.clear();
+  };
+  for (const std::string& text : lines) {
     const ParsedTerminalLine line = ParseTerminalLine(text, session.Device(), session.AsciiMode(), false);
-    if (line.hasRemark && !line.remark.empty()) std::cout << line.remark << "\n";
+    if (line.hasRemark) pendingRemark = line.remark;
     if (IsResetLine(line, session.AsciiMode())) {
       // As the terminal does: close the reader and open it again.
       session.Close();
-      if ((status = OpenSession(session, options)) != 0) return status;
+      if (const int rc = OpenSession(session, options)) return rc;
       continue;
     }
     SetBroadcast(session.Device(), options.broadcast);
     std::string answer;
     ExecuteCommand(line.data, line.command, session.Device(), answer);
-    PrintTrace(session.Device(), options);
+    if (options.trace) {
+      const std::string trace = TakeTrace(session.Device());
+      if (!trace.empty()) {
+        printRemark();
+        std::cout << trace << "\n";
+      }
+    }
+    printRemark();
     if (options.timing) {
       if (!answer.empty()) PrintAnswer(session, answer);
       const double ms = GetResponseTime(session.Device());

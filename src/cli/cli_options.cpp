@@ -36,10 +36,12 @@ std::string CliUsage() {
          "  --broadcast            address binary frames to every reader (FFh)\n"
          "  --timing               print the response time after each answer\n"
          "  --trace                print the bytes exchanged before each answer\n"
+         "  --macro-file FILE      macros for send '\"NAME\"' (default Quillon.mac here)\n"
          "  --help, --version\n"
          "\n"
          "LINE is a terminal line: \"Command:Data (remark)\", for example \"read block:01\".\n"
-         "\"x\" or \"reset\" without data resets the reader (close and open again).\n";
+         "\"x\" or \"reset\" without data resets the reader (close and open again).\n"
+         "A LINE in double quotes plays that macro's lines in order.\n";
 }
 
 bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options, std::string& error) {
@@ -105,6 +107,8 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options, 
         error = "bad time-out " + v;
         return false;
       }
+    } else if (a == "--macro-file") {
+      if (!value(options.macroFile)) return false;
     } else if (a == "--broadcast") {
       options.broadcast = true;
     } else if (a == "--timing") {

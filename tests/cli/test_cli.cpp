@@ -161,6 +161,22 @@ TEST_F(CliTest, SendPrintsAnswersTimingAndTrace) {
   EXPECT_TRUE(std::regex_match(r.out, std::regex("Gimlet 2\\.x\n0[01]\n"))) << r.out;
 }
 
+TEST_F(CliTest, QuotedNamePlaysAMacro) {
+  StartSim({"--family", "gimlet2", "--protocol", "ascii", "--baud", "9600"});
+  const std::string macros = dir_ + "/test.mac";
+  std::ofstream(macros) << "[other]\r\nv\r\n\r\n[check]\r\nread userport(user port)\r\nx (after reset)\r\n"
+                           "version\r\n\r\n";
+  Result r = Cli({"--manual", "9600", "ascii", "--macro-file", macros, "send", "\"check\"", "zz"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  // The reset line's remark waits for the next answer, as in the terminal's log.
+  EXPECT_TRUE(std::regex_match(r.out, std::regex("\\(user port\\)\n0[01]\n\\(after reset\\)\nGimlet 2\\.x\n\\?\n")))
+      << r.out;
+
+  r = Cli({"--manual", "9600", "ascii", "--macro-file", macros, "send", "\"missing\""});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("no macro \"missing\""), std::string::npos) << r.err;
+}
+
 TEST_F(CliTest, ListenPrintsContinuousRead) {
   StartSim({"--family", "gimlet2", "--protocol", "ascii", "--baud", "9600", "--interval", "50"});
   const Result r = Cli({"--manual", "9600", "ascii", "listen", "1", "continuous read"});
