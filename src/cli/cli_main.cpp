@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <iostream>
 #include <string>
 #include <thread>
@@ -14,6 +16,7 @@
 #include "common/hex_text.h"
 #include "common/reader_buffer.h"
 #include "platform/port_names.h"
+#include "registers/register_commands.h"
 #include "terminal/macro_file.h"
 #include "terminal/terminal_line_parser.h"
 
@@ -55,9 +58,7 @@ int OpenSession(ReaderSession& session, const CliOptions& options) {
   return 0;
 }
 
-int Identify(const CliOptions& options) {
-  ReaderSession session;
-  if (const int rc = OpenSession(session, options)) return rc;
+void PrintIdentity(const ReaderSession& session) {
   char station[3];
   std::snprintf(station, sizeof station, "%02X", session.StationId());
   std::cout << "Reader: " << session.VersionText() << "\n"
@@ -67,6 +68,57 @@ int Identify(const CliOptions& options) {
             << "Baud rate: " << session.BaudRate() << "\n"
             << "Station ID: " << station << "\n";
   std::cout.flush();
+}
+
+int Identify(const CliOptions& options) {
+  ReaderSession session;
+  if (const int rc = OpenSession(session, options)) return rc;
+  PrintIdentity(session);
+  session.Close();
+  return 0;
+}
+
+int Registers(const CliOptions& options) {
+  ReaderSession session;
+  if (const int rc = OpenSession(session, options)) return rc;
+  if (session.ReaderFamily() == FamilyOther) {
+    std::cerr << "quillon-cli: this reader (" << session.VersionText() << ") has no register map\n";
+    session.Close();
+    return 4;
+  }
+  const RegisterValues values = ReadAllRegisters(session.Device(), session.AsciiMode(), session.ReaderFamily());
+  std::cout << RegisterListing(session.ReaderFamily(), values);
+  std::cout.flush();
+  session.Close();
+  return 0;
+}
+
+// Writes the "[Register]" section of a settings document as Apply Settings does, resets the
+// reader and opens it again by probing, as the new settings may have changed its line.
+int Apply(const CliOptions& options) {
+  std::ifstream in(options.settingsFile, std::ios::binary);
+  if (!in) {
+    std::cerr << "quillon-cli: can not read " << options.settingsFile << "\n";
+    return 1;
+  }
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ReaderSession session;
+  if (const int rc = OpenSession(session, options)) return rc;
+  if (session.ReaderFamily() == FamilyOther) {
+    std::cerr << "quillon-cli: this reader (" << session.VersionText() << ") has no register map\n";
+    session.Close();
+    return 4;
+  }
+  if (!ApplyRegisterSection(session.Device(), session.AsciiMode(), session.ReaderFamily(), text)) {
+    std::cerr << "quillon-cli: " << options.settingsFile << " has no [Register] section\n";
+    session.Close();
+    return 1;
+  }
+  session.Close();  // resets the reader: it comes back with the new settings
+  CliOptions reopen = options;
+  reopen.manual = false;
+  if (const int rc = OpenSession(session, reopen)) return rc;
+  PrintIdentity(session);
   session.Close();
   return 0;
 }
@@ -207,6 +259,8 @@ int main(int argc, char** argv) {
     case CliCommand::Version: std::cout << "quillon-cli " << QUILLON_VERSION << " (link " << GetLinkVersion() << ")\n"; return 0;
     case CliCommand::Ports: return Ports();
     case CliCommand::Identify: return Identify(options);
+    case CliCommand::Registers: return Registers(options);
+    case CliCommand::Apply: return Apply(options);
     case CliCommand::Send: return Send(options);
     case CliCommand::Listen: return Listen(options);
   }

@@ -26,6 +26,8 @@ std::string CliUsage() {
          "       quillon-cli [OPTIONS] identify\n"
          "       quillon-cli [OPTIONS] send LINE...\n"
          "       quillon-cli [OPTIONS] listen SECONDS [LINE...]\n"
+         "       quillon-cli [OPTIONS] registers\n"
+         "       quillon-cli [OPTIONS] apply FILE.cfg\n"
          "\n"
          "Options:\n"
          "  --port comN            port to open (default com1)\n"
@@ -124,6 +126,12 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options, 
     } else if (a == "send") {
       options.command = CliCommand::Send;
       haveCommand = true;
+    } else if (a == "registers") {
+      options.command = CliCommand::Registers;
+      haveCommand = true;
+    } else if (a == "apply") {
+      options.command = CliCommand::Apply;
+      haveCommand = true;
     } else if (a == "listen") {
       options.command = CliCommand::Listen;
       options.listenMs = -1;
@@ -142,7 +150,17 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options, 
     error = "listen needs a number of seconds";
     return false;
   }
-  if ((options.command == CliCommand::Ports || options.command == CliCommand::Identify) && !options.lines.empty()) {
+  if (options.command == CliCommand::Apply) {
+    if (options.lines.size() != 1) {
+      error = "apply needs one settings file";
+      return false;
+    }
+    options.settingsFile = options.lines.front();
+    options.lines.clear();
+  }
+  if ((options.command == CliCommand::Ports || options.command == CliCommand::Identify ||
+       options.command == CliCommand::Registers) &&
+      !options.lines.empty()) {
     error = "unexpected argument " + options.lines.front();
     return false;
   }

@@ -5,7 +5,7 @@
 
 #include "app/reader_session.h"
 
-enum class CliCommand { Help, Version, Ports, Identify, Send, Listen };
+enum class CliCommand { Help, Version, Ports, Identify, Send, Listen, Registers, Apply };
 
 struct CliOptions {
   CliCommand command = CliCommand::Help;
@@ -21,6 +21,7 @@ struct CliOptions {
   int listenMs = 0;
   std::string macroFile = "Quillon.mac";  // in the current directory, as the terminal uses it
   std::vector<std::string> lines;
+  std::string settingsFile;  // apply
 
   OpenRequest Request() const;
 };

@@ -177,6 +177,28 @@ TEST_F(CliTest, QuotedNamePlaysAMacro) {
   EXPECT_NE(r.err.find("no macro \"missing\""), std::string::npos) << r.err;
 }
 
+TEST_F(CliTest, RegistersAndApplyASettingsFile) {
+  StartSim({"--family", "corvid1", "--protocol", "ascii", "--baud", "115200"});
+  Result r = Cli({"--fast", "registers"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(std::regex_search(r.out, std::regex("0Ch +Baud Rate +04\n"))) << r.out;
+  EXPECT_TRUE(std::regex_search(r.out, std::regex("0Bh +Protocol +41 +Auto Start, Extend Protocol\n"))) << r.out;
+
+  // Station 07h, 57600 baud, binary protocol: the reader is found again at its new settings.
+  const std::string cfg = dir_ + "/batch.cfg";
+  std::ofstream(cfg) << "[Register]\r\nRegister_0_0 = 07\r\nRegister_0_1 = 03\r\nProtocol_0 = 43\r\n\r\n"
+                        "[Terminal]\r\nLogTiming = 0\r\n";
+  r = Cli({"--fast", "apply", cfg});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(std::regex_search(r.out, std::regex("Protocol: Binary\nBaud rate: 57600\nStation ID: 07\n$"))) << r.out;
+
+  std::ofstream(cfg) << "[Terminal]\r\nLogTiming = 0\r\n";
+  r = Cli({"--fast", "apply", cfg});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("has no [Register] section"), std::string::npos) << r.err;
+  EXPECT_EQ(Cli({"apply"}).status, 1);
+}
+
 TEST_F(CliTest, ListenPrintsContinuousRead) {
   StartSim({"--family", "gimlet2", "--protocol", "ascii", "--baud", "9600", "--interval", "50"});
   const Result r = Cli({"--manual", "9600", "ascii", "listen", "1", "continuous read"});
