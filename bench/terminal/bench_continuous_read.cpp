@@ -10,6 +10,8 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -19,6 +21,7 @@
 #include "link/reader_link.h"
 #include "sim/simulator.h"
 #include "terminal/dialog_terminal.h"
+#include "terminal/terminal_log_view.h"
 
 namespace {
 double ThreadCpuSeconds() {
@@ -87,13 +90,27 @@ int main(int argc, char** argv) {
   long maxBacklog = 0;
   QTimer probe;
   probe.setTimerType(Qt::PreciseTimer);
+  qint64 secondLate = 0;
+  long secondBacklog = 0;
+  const bool verbose = std::getenv("BENCH_VERBOSE") != nullptr;
   QObject::connect(&probe, &QTimer::timeout, [&] {
     const qint64 now = clock.elapsed();
-    if (last != 0) worstLate = std::max(worstLate, now - last - 20);
+    if (last != 0) {
+      worstLate = std::max(worstLate, now - last - 20);
+      secondLate = std::max(secondLate, now - last - 20);
+    }
+    if (verbose && now / 1000 != last / 1000) {
+      std::printf("t=%llds late %lld ms backlog %ld\n", static_cast<long long>(now / 1000),
+                  static_cast<long long>(secondLate), secondBacklog);
+      secondLate = 0;
+      secondBacklog = 0;
+    }
     last = now;
     int pending = 0;
-    if (session.Port() && ::ioctl(session.Port()->handle.Descriptor(), FIONREAD, &pending) == 0)
+    if (session.Port() && ::ioctl(session.Port()->handle.Descriptor(), FIONREAD, &pending) == 0) {
       maxBacklog = std::max<long>(maxBacklog, pending);
+      secondBacklog = std::max<long>(secondBacklog, pending);
+    }
   });
   probe.start(20);
 
@@ -105,12 +122,16 @@ int main(int argc, char** argv) {
   const double cpu = ThreadCpuSeconds() - cpuStart;
   sender.join();
 
-  // Count and check the order of what reached the log.
+  // Count the card numbers the log shows and check their order (a poll may bring several lines
+  // in one entry; each line is a paragraph of the view).
   const std::string& doc = terminal.Engine().log.Document();
   long logged = 0, outOfOrder = 0, expected = 0;
-  for (size_t pos = doc.find("\\cf1 "); pos != std::string::npos; pos = doc.find("\\cf1 ", pos + 5)) {
-    const long value = std::strtol(doc.c_str() + pos + 5, nullptr, 16);
-    if (value != expected) ++outOfOrder;
+  for (QTextBlock block = terminal.LogView()->document()->begin(); block.isValid(); block = block.next()) {
+    const QString text = block.text();
+    if (text.isEmpty()) continue;
+    bool ok = false;
+    const long value = text.toLong(&ok, 16);
+    if (!ok || value != expected) ++outOfOrder;
     expected = value + 1;
     ++logged;
   }

@@ -56,7 +56,8 @@ void BM_ViewAppend(benchmark::State& state) {
 }
 
 BENCHMARK(BM_DocumentAppend)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ViewAppend)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+// Few iterations, so that the log stays near its nominal size while measured.
+BENCHMARK(BM_ViewAppend)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(20)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -78,13 +79,23 @@ CDialogTerminal::CDialogTerminal(ReaderSession& session, std::function<void()> r
   connect(&pollTimer_, &QTimer::timeout, this, &CDialogTerminal::OnTick);
 
   setMinimumSize(248, 260);
-  resize(250, 520);
+  resize(std::max(280, sizeHint().width()), 560);
 }
 
 CDialogTerminal::~CDialogTerminal() { pollTimer_.stop(); }
 
 void CDialogTerminal::BuildControls() {
-  auto* root = new QVBoxLayout(this);
+  // The controls sit in a scroll area: below their natural size (the window may be made as small
+  // as 248 x 260) the window scrolls instead of squeezing buttons over each other.
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  auto* scroll = new QScrollArea(this);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  auto* content = new QWidget(scroll);
+  scroll->setWidget(content);
+  outer->addWidget(scroll);
+  auto* root = new QVBoxLayout(content);
   root->setContentsMargins(4, 4, 4, 4);
   root->setSpacing(4);
 
@@ -174,15 +185,16 @@ void CDialogTerminal::BuildControls() {
   root->addLayout(historyRow);
 
   // Options.
-  auto* options = new QHBoxLayout;
-  options->setSpacing(6);
+  auto* options = new QGridLayout;
+  options->setHorizontalSpacing(6);
+  options->setVerticalSpacing(2);
   debugOutput_ = MakeCheck(QStringLiteral("&Debug Output"), "debugOutput", this);
   logTiming_ = MakeCheck(QStringLiteral("Log &Timing"), "logTiming", this);
   broadcast_ = MakeCheck(QStringLiteral("&Broadcast"), "broadcast", this);
-  options->addWidget(debugOutput_);
-  options->addWidget(logTiming_);
-  options->addWidget(broadcast_);
-  options->addStretch();
+  options->addWidget(debugOutput_, 0, 0);
+  options->addWidget(logTiming_, 0, 1);
+  options->addWidget(broadcast_, 1, 0);
+  options->setColumnStretch(2, 1);
   root->addLayout(options);
 
   // Sending.
@@ -204,7 +216,7 @@ void CDialogTerminal::BuildControls() {
 
   log_ = new CTerminalLogView(this);
   log_->setObjectName(QStringLiteral("log"));
-  log_->setMinimumHeight(40);
+  log_->setMinimumHeight(80);
   root->addWidget(log_, 1);
 
   connect(send_, &QPushButton::clicked, this, &CDialogTerminal::OnSendData);

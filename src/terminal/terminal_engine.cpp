@@ -1,6 +1,7 @@
 #include "terminal/terminal_engine.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "app/reader_session.h"
 #include "common/reader_buffer.h"
@@ -226,8 +227,11 @@ void TerminalEngine::FetchTrace() {
 void TerminalEngine::Tick() {
   if (session_.IsOpen()) {
     if (!IsActive()) {
+      // Take what is waiting, but give the window its turn again soon: while data streams in,
+      // every receive call waits for the next bytes.
+      const auto start = std::chrono::steady_clock::now();
       std::string answer;
-      for (int i = 0; i < kMaxAnswersPerTick; ++i) {
+      for (int i = 0; i < kMaxAnswersPerTick && std::chrono::steady_clock::now() - start < kPollBudget; ++i) {
         answer.clear();
         ReceiveAnswer(Device(), answer);
         if (answer.empty() || !session_.IsOpen()) break;

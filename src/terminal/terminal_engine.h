@@ -2,6 +2,7 @@
 // What the terminal window does, without the window: Send Data and its states (idle, looping,
 // playing a macro), the quick commands, the polling tick, the command list, history and the log.
 // The window holds the controls and calls in here; everything runs on the caller's thread.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -74,9 +75,10 @@ class TerminalEngine {
   LedIcon Led() const { return led_; }
   uint8_t LastAddressByte() const { return lastAddress_; }
 
-  // An idle tick takes at most this many answers that are already waiting, so a fast stream
-  // (continuous read at a high line rate) never builds a backlog in the port.
+  // An idle tick keeps taking answers (at most this many, for at most this long), so a fast
+  // stream (continuous read at a high line rate) never builds a backlog in the port.
   static constexpr int kMaxAnswersPerTick = 256;
+  static constexpr std::chrono::milliseconds kPollBudget{25};
   static constexpr int kLedHoldTicks = 3;
 
  private:
