@@ -14,5 +14,11 @@ if(EXISTS ${PROJECT_SOURCE_DIR}/src/terminal/dialog_terminal.h)
   target_link_libraries(quillon_app_gui PUBLIC quillon_terminal_gui)
 endif()
 
+# Likewise the edit register window of the register configuration.
+if(EXISTS ${PROJECT_SOURCE_DIR}/src/registers/edit_register.h)
+  target_compile_definitions(quillon_app_gui PUBLIC QUILLON_HAVE_EDIT_REGISTER=1)
+  target_link_libraries(quillon_app_gui PUBLIC quillon_registers_gui)
+endif()
+
 add_executable(Quillon main.cpp)
 target_link_libraries(Quillon PRIVATE quillon_app_gui)

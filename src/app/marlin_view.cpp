@@ -6,6 +6,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QScreen>
+#include <QTabBar>
 #include <QThread>
 #include <QVBoxLayout>
 
@@ -26,8 +27,12 @@
 #include "pages/view_register.h"
 #include "pages/view_ticketing.h"
 #include "pages/view_wiegand.h"
+#include "registers/edit_register.h"
 #ifdef QUILLON_HAVE_TERMINAL
 #include "terminal/dialog_terminal.h"
+#endif
+#ifdef QUILLON_HAVE_EDIT_REGISTER
+#include "registers/edit_register.h"
 #endif
 
 namespace {
@@ -76,6 +81,8 @@ CMarlinView::CMarlinView(CMainFrame* frame) : QWidget(frame), frame_(frame) {
   header->setColumnStretch(4, 2);
 
   sheet_ = new CPropertySheetExt(this);
+  // All ten tabs stay in view; the window is as wide as they need.
+  sheet_->tabBar()->setUsesScrollButtons(false);
   CreatePages();
 
   auto* layout = new QVBoxLayout(this);
@@ -117,7 +124,7 @@ void CMarlinView::CreateToolWindows() {
   terminalWindow_ = terminal;
   terminal_ = terminal;
   desToolWindow_ = new CPlaceholderToolWindow(QStringLiteral("DES Encryption / Decryption"), QSize(360, 220), frame_);
-  editRegisterWindow_ = new CPlaceholderToolWindow(QStringLiteral("Edit Register"), QSize(300, 260), frame_);
+  editRegisterWindow_ = new CEditRegister(frame_);
   for (QWidget* window : {terminalWindow_.data(), desToolWindow_.data(), editRegisterWindow_.data()}) {
     window->hide();
     window->installEventFilter(this);

@@ -9,7 +9,7 @@ class CSettingsArchive;
 class CPropertyPage : public QWidget {
   Q_OBJECT
  public:
-  explicit CPropertyPage(const QString& title, QWidget* parent = nullptr);
+  explicit CPropertyPage(const QString& title = QString(), QWidget* parent = nullptr);
   const QString& Title() const { return title_; }
 
   // After every open or close of the reader.
@@ -28,6 +28,7 @@ class CPropertyPage : public QWidget {
   // The toolbar's "Apply Settings" button (and its menu item).
   static void EnableApplySettings(bool enabled);
   static bool ApplySettingsEnabled();
+  void SetTitle(const QString& title) { title_ = title; }
   // The card pages' rule for being shown: Apply follows ApplyPending.
   void ApplyButtonFollowsPending() { EnableApplySettings(ApplyPending != 0); }
 
