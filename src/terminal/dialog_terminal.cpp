@@ -353,10 +353,9 @@ void CDialogTerminal::Sync() {
     shownLed_ = engine_.Led();
     led_->setPixmap(LedPixmap(shownLed_));
   }
-  const auto& history = engine_.History();
-  bool same = history_->count() == static_cast<int>(history.size());
-  for (int i = 0; same && i < history_->count(); ++i) same = history_->itemText(i).toStdString() == history[i];
-  if (!same) {
+  if (engine_.HistoryRevision() != shownHistoryRevision_) {
+    shownHistoryRevision_ = engine_.HistoryRevision();
+    const auto& history = engine_.History();
     const QSignalBlocker block(history_);
     history_->clear();
     for (const auto& entry : history) history_->addItem(QString::fromStdString(entry));

@@ -88,5 +88,6 @@ class CDialogTerminal : public QDialog, public TerminalServices {
   QPushButton* clearView_ = nullptr;
   QLabel* led_ = nullptr;
   LedIcon shownLed_ = LedIcon::Idle;
+  uint64_t shownHistoryRevision_ = 0;
   CTerminalLogView* log_ = nullptr;
 };

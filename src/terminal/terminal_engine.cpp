@@ -28,6 +28,7 @@ bool TerminalEngine::IsResetLine(const std::string& command, const std::string& 
 void TerminalEngine::AddToHistory(std::string_view text) {
   history_.erase(std::remove(history_.begin(), history_.end(), text), history_.end());
   history_.insert(history_.begin(), std::string(text));
+  ++historyRevision_;
 }
 
 void TerminalEngine::StopRunning() {

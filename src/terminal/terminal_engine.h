@@ -64,7 +64,12 @@ class TerminalEngine {
   void LogAnswer(std::string_view text, bool binary, int colour);
 
   const std::vector<std::string>& History() const { return history_; }
-  void ClearHistory() { history_.clear(); }
+  // Changes whenever the history does, so the window redraws its list only then.
+  uint64_t HistoryRevision() const { return historyRevision_; }
+  void ClearHistory() {
+    history_.clear();
+    ++historyRevision_;
+  }
   void AddToHistory(std::string_view text);
 
   bool ShowsStop() const { return showsStop_; }  // Send Data's caption is "Stop"
@@ -112,6 +117,7 @@ class TerminalEngine {
   int macroIndex_ = -1;
   bool showsStop_ = false;
   std::vector<std::string> history_;
+  uint64_t historyRevision_ = 0;
   uint8_t lastAddress_ = 0xFF;
   LedIcon led_ = LedIcon::Idle;
   int ledCounter_ = 0;

@@ -100,6 +100,7 @@ class TerminalWindowTest : public QObject {
     term_.reset();
     term_ = std::make_unique<CDialogTerminal>(session_, [this] { ShellReset(); }, path);
     if (session_.IsOpen()) term_->RefreshCommandList();
+    term_->show();
     term_->StartPolling();
   }
 
@@ -114,6 +115,7 @@ class TerminalWindowTest : public QObject {
     resets_ = 0;
     term_ = std::make_unique<CDialogTerminal>(session_, [this] { ShellReset(); },
                                               (dir_.path() + "/Quillon.mac").toStdString());
+    term_->show();
     sim::SimConfig config;
     StartSim(config);
     OpenReader();
@@ -135,6 +137,12 @@ class TerminalWindowTest : public QObject {
     QVERIFY(term_->LogView()->toPlainText().contains(QStringLiteral("(first)D")));
     QCOMPARE(ShownInColour(term_->LogView(), QColor(0, 128, 0)), QStringLiteral("(first)|"));
     QCOMPARE(Send()->text(), QStringLiteral("Send Data"));
+
+    // Enter in the command field presses the default button.
+    Type("(second)led red");
+    QTest::keyClick(Child<QComboBox>("commandField")->lineEdit(), Qt::Key_Return);
+    QTRY_VERIFY2_WITH_TIMEOUT(Count(Doc(), "\\cf5 (second)\\cf1 D\\par") == 1, Doc().c_str(), 2000);
+    QCOMPARE(Child<QComboBox>("historyList")->count(), 2);
   }
 
   void loopStopsBySendDataAndByUncheckingLoop() {
@@ -219,6 +227,17 @@ class TerminalWindowTest : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(Send()->text(), QStringLiteral("Send Data"), 4000);
     QCOMPARE(resets_, 2);  // the reset inside the macro too
     QCOMPARE(Count(Doc(), "\\cf5 (after reset)\\cf1 P\\par\\pard\\cf5 \\cf1 D\\par"), 1);
+  }
+
+  void loopingMacroOfResetsOnlyEnds() {
+    WriteMacros("[r]\r\nx\r\nreset\r\n\r\n");
+    Recreate();
+    Child<QCheckBox>("loop")->setChecked(true);
+    Type("\"r\"");
+    Send()->click();  // would otherwise reset for ever without returning
+    QCOMPARE(Send()->text(), QStringLiteral("Send Data"));
+    QCOMPARE(resets_, 3);  // the first line, then each line once more
+    QVERIFY(session_.IsOpen());
   }
 
   void automaticSendFromHistory() {
