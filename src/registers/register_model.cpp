@@ -85,7 +85,7 @@ ProtocolRegister ExtendedProtocol2(bool withErrorHandling) {
 
 // Value registers common to families 4, 6 and 7 in "Reg. 1".
 void ExtendedGroup1(FamilyRegisterTable& t) {
-  t.slots[0] = {{{0x0A, "Station ID", 0x01, 1, N},
+  t.groups[0] = {{{0x0A, "Station ID", 0x01, 1, N},
                  {0x0C, "Baud Rate", 0x00, 2, N},
                  {0x0F, "Timeout Value", 0x0A, 8, 0},
                  {0x10, "TMR low", 0x00, 9, 1},
@@ -101,17 +101,17 @@ std::array<FamilyRegisterTable, kFamilyCount> BuildTables() {
   {  // 1: Sorrel 0.14
     auto& t = tables[1];
     t.highestBaudCode = 3;
-    t.slots[0][0] = {0x04, "Station ID", 0x01, 1, N};
-    t.slots[0][1] = {0x06, "Baud Rate", 0x00, 2, N};
+    t.groups[0][0] = {0x04, "Station ID", 0x01, 1, N};
+    t.groups[0][1] = {0x06, "Baud Rate", 0x00, 2, N};
     t.protocol[0] = SorrelProtocol1();
   }
   {  // 2: Sorrel 0.15
     auto& t = tables[2];
     t.highestBaudCode = 3;
-    t.slots[0][0] = {0x04, "Station ID", 0x01, 1, N};
-    t.slots[0][1] = {0x06, "Baud Rate", 0x00, 2, N};
-    t.slots[0][2] = {0x07, "TMR low", 0xFF, 3, N};
-    t.slots[0][3] = {0x08, "TMR high", 0x00, 3, N};
+    t.groups[0][0] = {0x04, "Station ID", 0x01, 1, N};
+    t.groups[0][1] = {0x06, "Baud Rate", 0x00, 2, N};
+    t.groups[0][2] = {0x07, "TMR low", 0xFF, 3, N};
+    t.groups[0][3] = {0x08, "TMR high", 0x00, 3, N};
     t.protocol[0] = Protocol(0x05, 0x01,
                              {"Auto Start", "Protocol", "Extend ID", "Binary Timeout", "Multitag", "Operation Mode",
                               "Operation Mode"});
@@ -121,12 +121,12 @@ std::array<FamilyRegisterTable, kFamilyCount> BuildTables() {
   {  // 3: Quern
     auto& t = tables[3];
     t.highestBaudCode = 3;
-    t.slots[0][0] = {0x0A, "Station ID", 0x01, 1, N};
-    t.slots[0][1] = {0x0C, "Baud Rate", 0x00, 2, N};
-    t.slots[0][2] = {0x0D, "Binary Watchdog Timer", 0xFE, 4, N};
-    t.slots[0][3] = {0x0F, "Timeout Value", 0x0A, 5, N};
-    t.slots[0][4] = {0x11, "Start Block", 0x00, 6, N};
-    t.slots[0][5] = {0x12, "Number of Blocks", 0x01, 7, N};
+    t.groups[0][0] = {0x0A, "Station ID", 0x01, 1, N};
+    t.groups[0][1] = {0x0C, "Baud Rate", 0x00, 2, N};
+    t.groups[0][2] = {0x0D, "Binary Watchdog Timer", 0xFE, 4, N};
+    t.groups[0][3] = {0x0F, "Timeout Value", 0x0A, 5, N};
+    t.groups[0][4] = {0x11, "Start Block", 0x00, 6, N};
+    t.groups[0][5] = {0x12, "Number of Blocks", 0x01, 7, N};
     t.protocol[0] = Protocol(0x0B, 0x01,
                              {"Auto Start", "Protocol", "Lock Mode", "Binary Timeout", "LED", "Single Shot",
                               "Page Read", "Extend ID"});
@@ -137,10 +137,10 @@ std::array<FamilyRegisterTable, kFamilyCount> BuildTables() {
     auto& t = tables[4];
     t.highestBaudCode = 6;
     ExtendedGroup1(t);
-    t.slots[1][0] = {0x16, "AFI", 0x00, 13, N};
-    t.slots[1][1] = {0x17, "Sel. Time ISO14443A", 0x05, 14, 5};
-    t.slots[1][2] = {0x18, "Sel. Time ISO14443B", 0x50, 15, 6};
-    t.slots[1][3] = {0x19, "Sel. Time SR176", 0x10, 16, 7};
+    t.groups[1][0] = {0x16, "AFI", 0x00, 13, N};
+    t.groups[1][1] = {0x17, "Sel. Time ISO14443A", 0x05, 14, 5};
+    t.groups[1][2] = {0x18, "Sel. Time ISO14443B", 0x50, 15, 6};
+    t.groups[1][3] = {0x19, "Sel. Time SR176", 0x10, 16, 7};
     t.protocol[0] = ExtendedProtocol1();
     t.protocol[1] = ExtendedProtocol2(false);
     t.operationMode[0] = {0x0E, 0xFF};
@@ -149,7 +149,7 @@ std::array<FamilyRegisterTable, kFamilyCount> BuildTables() {
   {  // 5: Tamsin / Halyard 1
     auto& t = tables[5];
     t.highestBaudCode = 4;
-    t.slots[0] = {{{0x0A, "Station ID", 0x01, 1, N},
+    t.groups[0] = {{{0x0A, "Station ID", 0x01, 1, N},
                    {0x0C, "Baud Rate", 0x00, 2, N},
                    {0x0F, "Timeout Value", 0x0A, 17, N},
                    {0x11, "Start Block", 0x00, 18, N},
@@ -157,7 +157,7 @@ std::array<FamilyRegisterTable, kFamilyCount> BuildTables() {
                    {0x14, "Reset Off Time", 0x0A, 11, N},
                    {0x15, "Reset Recovery Time", 0x0A, 12, N},
                    {}}};
-    t.slots[1] = {{{0x16, "EM4002 Settings", 0xA9, 20, N},
+    t.groups[1] = {{{0x16, "EM4002 Settings", 0xA9, 20, N},
                    {0x17, "EM4005 Settings", 0xA9, 21, N},
                    {0x18, "EM4050 Settings", 0x69, 22, N},
                    {0x19, "HITAG1 Settings", 0x5E, 23, N},
@@ -177,7 +177,7 @@ std::array<FamilyRegisterTable, kFamilyCount> BuildTables() {
     auto& t = tables[6];
     t.highestBaudCode = 6;
     ExtendedGroup1(t);
-    t.slots[1] = {{{0x16, "AFI", 0x00, 13, 8},
+    t.groups[1] = {{{0x16, "AFI", 0x00, 13, 8},
                    {0x17, "Sel. Time ISO14443A", 0x10, 14, 5},
                    {0x18, "Sel. Time ISO14443B", 0x50, 15, 6},
                    {0x19, "Sel. Time SR176", 0x10, 16, 7},
@@ -195,7 +195,7 @@ std::array<FamilyRegisterTable, kFamilyCount> BuildTables() {
     auto& t = tables[7];
     t.highestBaudCode = 6;
     ExtendedGroup1(t);
-    t.slots[1] = {{{0x16, "AFI", 0x00, 13, 8},
+    t.groups[1] = {{{0x16, "AFI", 0x00, 13, 8},
                    {0x17, "Sel. Time ISO14443A", 0x10, 14, 5},
                    {0x18, "Sel. Time ISO14443B", 0x50, 15, 6},
                    {0x19, "Sel. Time SR176", 0x10, 16, 7},
@@ -211,11 +211,11 @@ std::array<FamilyRegisterTable, kFamilyCount> BuildTables() {
   {  // 8: Sorrel 1
     auto& t = tables[8];
     t.highestBaudCode = 3;
-    t.slots[0][0] = {0x04, "Station ID", 0x01, 1, N};
-    t.slots[0][1] = {0x06, "Baud Rate", 0x00, 2, N};
-    t.slots[0][2] = {0x07, "Reset Off Time", 0x10, 11, N};
-    t.slots[0][3] = {0x08, "Reset Recovery Time", 0x10, 12, N};
-    t.slots[0][4] = {0x09, "Threshold", 0xFF, 28, N};
+    t.groups[0][0] = {0x04, "Station ID", 0x01, 1, N};
+    t.groups[0][1] = {0x06, "Baud Rate", 0x00, 2, N};
+    t.groups[0][2] = {0x07, "Reset Off Time", 0x10, 11, N};
+    t.groups[0][3] = {0x08, "Reset Recovery Time", 0x10, 12, N};
+    t.groups[0][4] = {0x09, "Threshold", 0xFF, 28, N};
     t.protocol[0] = SorrelProtocol1();
   }
   return tables;
@@ -228,7 +228,7 @@ const std::array<FamilyRegisterTable, kFamilyCount>& Tables() {
 
 const RegisterSlot* Slot(int family, int group, int slot) {
   if (group < 0 || group >= kRegisterGroups || slot < 0 || slot >= kRegisterSlots) return nullptr;
-  const RegisterSlot& s = RegisterTable(family).slots[group][slot];
+  const RegisterSlot& s = RegisterTable(family).groups[group][slot];
   return s.address != 0 ? &s : nullptr;
 }
 

@@ -48,7 +48,7 @@ struct OperationModeEntry {
 };
 
 struct FamilyRegisterTable {
-  std::array<std::array<RegisterSlot, kRegisterSlots>, kRegisterGroups> slots{};
+  std::array<std::array<RegisterSlot, kRegisterSlots>, kRegisterGroups> groups{};
   std::array<ProtocolRegister, kProtocolRegisters> protocol{};
   std::array<OperationModeRegister, kOperationModeRegisters> operationMode{};
   int highestBaudCode = 0;
