@@ -303,6 +303,20 @@ class TerminalWindowTest : public QObject {
     QCOMPARE(static_cast<int>(term_->Engine().Led()), static_cast<int>(LedIcon::Addressed));
     QVERIFY2(Doc().find("\\cf6 01 \\cf1 ") != std::string::npos, Doc().c_str());
     QCOMPARE(ShownInColour(term_->LogView(), QColor(0, 0, 128)), QStringLiteral("01 |"));
+
+    // Broadcast goes out to station FFh.
+    Child<QCheckBox>("broadcast")->setChecked(true);
+    sim_->ClearReceived();
+    Send()->click();
+    QVERIFY(sim_->ReceivedBytes().rfind(std::string("\x02\xFF", 2), 0) == 0);
+  }
+
+  void hiddenRemarksAreDropped() {
+    Child<QCheckBox>("hideRemarks")->setChecked(true);
+    Type("(hidden)led green");
+    Send()->click();
+    QTRY_VERIFY2_WITH_TIMEOUT(ShownLines().contains("D"), Doc().c_str(), 2000);
+    QVERIFY(Doc().find("hidden") == std::string::npos);
   }
 
   void debugTraceIsGrey() {
