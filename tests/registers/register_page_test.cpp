@@ -352,6 +352,11 @@ class RegisterPageTest : public QObject {
     Focus(Page()->RegisterField(4));
     QCOMPARE(field->text(), QStringLiteral("05"));
     QVERIFY(Act(Command::ApplySettings)->isEnabled());
+    // Another page shown and this one again: Apply follows the pending changes.
+    View()->Sheet()->setCurrentIndex(CMarlinView::TabOperations);
+    View()->Sheet()->setCurrentIndex(CMarlinView::TabRegister);
+    QCOMPARE(Page()->ApplyPending, uint8_t{1});
+    QVERIFY(Act(Command::ApplySettings)->isEnabled());
     // The card-type list writes the operation-mode register.
     Page()->CardTypeList()->item(1)->setSelected(false);
     QCOMPARE(Page()->OperationModeField()->text(), QStringLiteral("FD"));
@@ -360,7 +365,8 @@ class RegisterPageTest : public QObject {
 
   void editRegisterWindowReachesThePage() {
     Open(sim::Family::Gimlet20);
-    Editor()->show();
+    Act(Command::EditRegister)->trigger();  // Window > Edit Register
+    QVERIFY(Editor()->isVisible());
     Frame()->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(Frame()));
     Focus(Page()->RegisterField(2));  // "Timeout Value"
@@ -403,6 +409,8 @@ class RegisterPageTest : public QObject {
     QCOMPARE(Editor()->RegisterLabel()->text(), QStringLiteral("Sel. Time SR176 (19h)"));
     QCOMPARE(Editor()->HexField()->text(), QStringLiteral("10"));
     Shot(Editor(), "edit_register");
+    Act(Command::EditRegister)->trigger();
+    QVERIFY(!Editor()->isVisible());
   }
 
   void modulationRegisterUsesItsTable() {
