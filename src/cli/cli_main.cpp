@@ -78,14 +78,18 @@ int Identify(const CliOptions& options) {
   return 0;
 }
 
+// Readers of family 0 (Halyard 0, bootloader, unknown) have no register map.
+int RequireRegisterMap(ReaderSession& session) {
+  if (session.ReaderFamily() != FamilyOther) return 0;
+  std::cerr << "quillon-cli: this reader (" << session.VersionText() << ") has no register map\n";
+  session.Close();
+  return 4;
+}
+
 int Registers(const CliOptions& options) {
   ReaderSession session;
   if (const int rc = OpenSession(session, options)) return rc;
-  if (session.ReaderFamily() == FamilyOther) {
-    std::cerr << "quillon-cli: this reader (" << session.VersionText() << ") has no register map\n";
-    session.Close();
-    return 4;
-  }
+  if (const int rc = RequireRegisterMap(session)) return rc;
   const RegisterValues values = ReadAllRegisters(session.Device(), session.AsciiMode(), session.ReaderFamily());
   std::cout << RegisterListing(session.ReaderFamily(), values);
   std::cout.flush();
@@ -104,11 +108,7 @@ int Apply(const CliOptions& options) {
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   ReaderSession session;
   if (const int rc = OpenSession(session, options)) return rc;
-  if (session.ReaderFamily() == FamilyOther) {
-    std::cerr << "quillon-cli: this reader (" << session.VersionText() << ") has no register map\n";
-    session.Close();
-    return 4;
-  }
+  if (const int rc = RequireRegisterMap(session)) return rc;
   if (!ApplyRegisterSection(session.Device(), session.AsciiMode(), session.ReaderFamily(), text)) {
     std::cerr << "quillon-cli: " << options.settingsFile << " has no [Register] section\n";
     session.Close();
