@@ -437,6 +437,28 @@ bool ApplyOperationModeSelection(int family, RegisterValues& values, const std::
   return value != before;
 }
 
+uint8_t ImmediateRegisterAddress(int family, int number) {
+  if (number < 0) return 0;
+  for (int g = 0; g < kRegisterGroups; ++g)
+    for (int s = 0; s < kRegisterSlots; ++s)
+      if (RegisterImmediateNumber(family, g, s) == number) return RegisterAddress(family, g, s);
+  return 0;
+}
+
+bool ImmediateFlagTarget(int family, int number, ImmediateFlag& target) {
+  if (number < 0) return false;
+  for (int i = 0; i < kProtocolRegisters; ++i) {
+    for (int bit = 0; bit < 8; ++bit) {
+      if (FlagImmediateNumber(family, i, bit) != number) continue;
+      target.address = ProtocolAddress(family, i);
+      target.mask = number == 8 ? 0x30 : static_cast<uint8_t>(1u << bit);
+      target.shift = number == 8 ? 4 : bit;
+      return true;
+    }
+  }
+  return false;
+}
+
 uint8_t FlagImmediateState(uint8_t registerValue, int bit, int immediate) {
   if (immediate == 8) return (registerValue >> 4) & 0x03;
   if (bit < 0 || bit >= 8) return 0;

@@ -138,6 +138,17 @@ std::vector<bool> OperationModeSelection(int family, const RegisterValues& value
 bool ApplyOperationModeSelection(int family, RegisterValues& values, const std::vector<bool>& selected,
                                  int caret);
 
+// What a reader changes at once: the value register behind an "og" number (0 when the family has
+// none), and the protocol register bits behind an "of" number. For number 8 the state is the
+// two-bit field of bits 4 and 5 (mask 30h, shift 4); for the others it is one bit.
+uint8_t ImmediateRegisterAddress(int family, int number);
+struct ImmediateFlag {
+  uint8_t address = 0;
+  uint8_t mask = 0;
+  int shift = 0;
+};
+bool ImmediateFlagTarget(int family, int number, ImmediateFlag& target);
+
 // The state sent with "of" for a flag: its bit, or the two-bit field for immediate number 8.
 uint8_t FlagImmediateState(uint8_t registerValue, int bit, int immediate);
 

@@ -300,6 +300,33 @@ TEST(RegisterModel, OperationModeSelectionToValues) {
   }
 }
 
+TEST(RegisterModel, ImmediateTargets) {
+  EXPECT_EQ(ImmediateRegisterAddress(6, 0), 0x0F);
+  EXPECT_EQ(ImmediateRegisterAddress(6, 11), 0x1A);  // "Sel. Time ISO15693"
+  EXPECT_EQ(ImmediateRegisterAddress(7, 11), 0x00);  // family 7 has no such register
+  EXPECT_EQ(ImmediateRegisterAddress(4, 8), 0x00);   // family 4's "AFI" cannot be set at once
+  EXPECT_EQ(ImmediateRegisterAddress(5, 0), 0x00);
+  EXPECT_EQ(ImmediateRegisterAddress(6, -1), 0x00);
+  struct Case {
+    int family, number;
+    bool found;
+    uint8_t address, mask;
+    int shift;
+  };
+  const Case cases[] = {{4, 0, true, 0x0B, 0x04, 2},  {4, 5, true, 0x0B, 0x80, 7}, {4, 8, true, 0x13, 0x30, 4},
+                        {4, 9, false, 0, 0, 0},       {6, 10, true, 0x13, 0x80, 7}, {6, 12, true, 0x1B, 0x02, 1},
+                        {7, 12, false, 0, 0, 0},      {5, 0, false, 0, 0, 0},      {1, 0, false, 0, 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "family " << c.family << " number " << c.number);
+    ImmediateFlag target;
+    ASSERT_EQ(ImmediateFlagTarget(c.family, c.number, target), c.found);
+    if (!c.found) continue;
+    EXPECT_EQ(target.address, c.address);
+    EXPECT_EQ(target.mask, c.mask);
+    EXPECT_EQ(target.shift, c.shift);
+  }
+}
+
 TEST(RegisterModel, FlagImmediateState) {
   EXPECT_EQ(FlagImmediateState(0x04, 2, 0), 1);
   EXPECT_EQ(FlagImmediateState(0xFB, 2, 0), 0);
