@@ -302,7 +302,7 @@ class RegisterPageTest : public QObject {
     sim_->ClearReceived();
     Act(Command::SetRegisterNow)->trigger();
     QVERIFY(sim_->ReceivedBytes().find("og000C") != std::string::npos);
-    QCOMPARE(Eeprom(0x0F), uint8_t{0x0A});  // the EEPROM is not written
+    QVERIFY(sim_->ReceivedBytes().find("wp") == std::string::npos);  // the EEPROM is not written
     QVERIFY(Act(Command::ApplySettings)->isEnabled());  // the edit itself is still to apply
 
     // "Rst. Recov. Time Mult." (Prot. 2 bits 4 and 5) sends the two-bit field.
