@@ -351,7 +351,11 @@ void CViewRegister::OnReaderChanged() {
     EnableControls();
     ReadAllRegisters();
     RefreshDisplay();
-    if (CEditRegister* editor = Editor()) editor->SetSpecialRegister(SpecialRegisterAddress(Family()));
+    if (CEditRegister* editor = Editor()) {
+      // A reader without registers leaves nothing to edit, not the field of the previous reader.
+      if (!registerFields_[0]->isEnabled()) editor->ResetEditRegister();
+      editor->SetSpecialRegister(SpecialRegisterAddress(Family()));
+    }
     if (registerFields_[0]->isEnabled()) AttachEditor(0);
   } else {
     EnableControls();
@@ -546,6 +550,11 @@ void CViewRegister::OnRegisterTabChanged() {
       return;
     }
   }
+  // No register on this tab: the window must not keep editing a field that now stands for an
+  // empty slot.
+  const int special = editor->SpecialAddress();
+  editor->ResetEditRegister();
+  editor->SetSpecialRegister(special);
 }
 
 void CViewRegister::PadOnFocusLoss(QLineEdit* field) {

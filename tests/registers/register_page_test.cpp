@@ -408,6 +408,14 @@ class RegisterPageTest : public QObject {
     Page()->RegisterTabs()->setCurrentIndex(1);
     QCOMPARE(Editor()->RegisterLabel()->text(), QStringLiteral("Sel. Time SR176 (19h)"));
     QCOMPARE(Editor()->HexField()->text(), QStringLiteral("10"));
+    // "Reg. 3" has no register: the window edits nothing rather than a field of an empty slot.
+    Page()->RegisterTabs()->setCurrentIndex(2);
+    QVERIFY(Editor()->Target() == nullptr);
+    QVERIFY(!Editor()->HexField()->isEnabled());
+    QCOMPARE(Editor()->RegisterLabel()->text(), QStringLiteral("Register"));
+    Page()->RegisterTabs()->setCurrentIndex(0);
+    QCOMPARE(Editor()->RegisterLabel()->text(), QStringLiteral("Station ID (0Ah)"));
+    QVERIFY(Editor()->HexField()->isEnabled());
     Shot(Editor(), "edit_register");
     Act(Command::EditRegister)->trigger();
     QVERIFY(!Editor()->isVisible());
