@@ -27,7 +27,7 @@ void BM_DocumentAppend(benchmark::State& state) {
     for (int i = 0; i < 100; ++i) log.LogAnswer(kAnswer, false, kLogBlack);
     state.PauseTiming();
     // Keep the size where it was measured: start again from a log of the same length.
-    if (log.Document().size() > 2 * (state.range(0) + 1000) * 40) {
+    if (log.Document().size() > static_cast<size_t>(2 * (state.range(0) + 1000) * 40)) {
       log.ClearLog();
       FillLog(log, state.range(0));
     }
