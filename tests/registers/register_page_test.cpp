@@ -363,6 +363,26 @@ class RegisterPageTest : public QObject {
     Shot(Page(), "register_page_family7");
   }
 
+  void cardTypeListOfFamily2IsASingleChoiceInProt1() {
+    Open(sim::Family::Sorrel015);
+    QCOMPARE(app_->ReaderFamily, 2);
+    QListWidget* list = Page()->CardTypeList();
+    QCOMPARE(list->count(), 3);
+    QVERIFY(!Page()->OperationModeField()->isEnabled());
+    QVERIFY(list->item(1)->isSelected());  // "ISO14443A": bits 5 and 6 clear
+    const QRect row = list->visualItemRect(list->item(2));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
+    QCOMPARE(Page()->Values().protocol[0], uint8_t{0x21});
+    QCOMPARE(Page()->FlagField()->text(), QStringLiteral("21"));
+    QVERIFY(list->item(2)->isSelected());
+    QVERIFY(!list->item(1)->isSelected());
+    QVERIFY(Act(Command::ApplySettings)->isEnabled());
+    // Clicking the chosen entry again keeps it chosen.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
+    QVERIFY(list->item(2)->isSelected());
+    QCOMPARE(Page()->Values().protocol[0], uint8_t{0x21});
+  }
+
   void editRegisterWindowReachesThePage() {
     Open(sim::Family::Gimlet20);
     Act(Command::EditRegister)->trigger();  // Window > Edit Register
