@@ -87,7 +87,11 @@ struct Simulator::Impl {
     std::fflush(log);
   }
 
-  void Send(const std::vector<std::string>& answers) {
+  void Send(const std::vector<std::string>& answers, int64_t wireMicros = 0) {
+    // A pty moves bytes at once; a real line needs ten bit times per character before the reader
+    // has the whole command and the host has the first answer byte. Waiting that long keeps the
+    // link's response-time measurement (first byte minus transmit time) meaningful.
+    if (!answers.empty() && wireMicros > 0) std::this_thread::sleep_for(std::chrono::microseconds(wireMicros));
     for (const auto& a : answers) {
       if (!Sleep(config.answerDelayMs)) return;
       line.WriteAll(a, kWriteTimeoutMs, wakeFd);
@@ -118,6 +122,7 @@ struct Simulator::Impl {
       if (fds[1].revents & POLLIN) DrainWake();
 
       std::vector<std::string> answers;
+      int64_t wireMicros = 0;
       std::string inject;
       {
         std::lock_guard lock(mutex);
@@ -137,14 +142,17 @@ struct Simulator::Impl {
             heard = true;
             for (auto& a : r->Feed(bytes)) answers.push_back(std::move(a));
           }
-          if (heard) received += bytes;
+          if (heard) {
+            received += bytes;
+            wireMicros = (static_cast<int64_t>(n) + 1) * 10'000'000 / std::max(speed, 1);
+          }
           Log(bytes, speed, heard);
         }
       } else if (fds[0].revents & (POLLHUP | POLLERR)) {
         // Cannot happen while we hold the slave open; avoid spinning if it does.
         Sleep(10);
       }
-      Send(answers);
+      Send(answers, wireMicros);
 
       if (anyContinuous && Clock::now() >= nextContinuous) {
         std::vector<std::string> numbers;

@@ -55,7 +55,13 @@ ParsedTerminalLine ParseTerminalLine(std::string_view input, const CReaderDevice
     parsed.data = line.substr(colon + 1);
   }
 
-  if (!IsCommandSupported(parsed.command, device)) {
+  // A remark after a name ("led green (on)") leaves a blank behind it; the name is still meant.
+  const size_t first = parsed.command.find_first_not_of(' ');
+  const std::string trimmed =
+      first == std::string::npos ? std::string() : parsed.command.substr(first, parsed.command.find_last_not_of(' ') - first + 1);
+  if (IsCommandSupported(trimmed, device)) {
+    parsed.command = trimmed;
+  } else {
     parsed.command.erase(std::remove(parsed.command.begin(), parsed.command.end(), ' '), parsed.command.end());
   }
 

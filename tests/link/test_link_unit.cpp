@@ -289,6 +289,8 @@ TEST(TerminalLineParser, CommandDataAndRemark) {
       {"s", true, false, "s", "", "", false},
       {"write register:0C 20", true, false, "write register", "0C 20", "", false},
       {"led red", true, false, "led red", "", "", false},
+      {"led green (first)", true, false, "led green", "", "(first)", true},
+      {" select", true, false, "select", "", "", false},
       {"r b 01", true, false, "rb01", "", "", false},
       {"read block: 01", true, false, "read block", " 01", "", false},
       {"(hidden) x", true, true, "x", "", "", true},
