@@ -203,6 +203,8 @@ void CEditRegister::RefreshEditRegister() {
   const QString text = target_->text();
   if (hex_->text() != text) {
     hex_->setText(text);
+    // Only shown: the decimal field's own rule would turn an empty text into "0" and back.
+    const QSignalBlocker block(decimal_);
     if (text.isEmpty()) {
       decimal_->clear();
     } else {

@@ -275,23 +275,24 @@ void CViewRegister::ClearControls() {
   --refreshing_;
 }
 
-void CViewRegister::ShowHex(QLineEdit* field, uint8_t value, bool present) {
+void CViewRegister::ShowHex(QLineEdit* field, uint8_t value, bool present, const QLineEdit* editing) {
+  if (field == editing) return;
   if (!present) {
     if (!field->text().isEmpty()) field->clear();
     return;
   }
-  // A field that already holds the value keeps its text, so typing is not disturbed.
+  // A field that already holds the value keeps its text.
   if (field->text().isEmpty() || FieldValue(field) != value) field->setText(QString::asprintf("%02X", value));
 }
 
-void CViewRegister::RefreshDisplay() {
+void CViewRegister::RefreshDisplay(const QLineEdit* editing) {
   ++refreshing_;
   const int family = Family();
   const int group = registerTabs_->currentIndex();
   for (int slot = 0; slot < kRegisterSlots; ++slot) {
     const bool present = RegisterAddress(family, group, slot) != 0;
     registerLabels_[static_cast<size_t>(slot)]->setText(QString::fromStdString(RegisterName(family, group, slot)));
-    ShowHex(registerFields_[static_cast<size_t>(slot)], values_.registers[group][slot], present);
+    ShowHex(registerFields_[static_cast<size_t>(slot)], values_.registers[group][slot], present, editing);
   }
 
   const int flagIndex = flagTabs_->currentIndex();
@@ -301,9 +302,9 @@ void CViewRegister::RefreshDisplay() {
     box->setText(QString::fromStdString(ProtocolBitName(family, flagIndex, bit)));
     box->setChecked((flags >> bit & 1) != 0);
   }
-  ShowHex(flagField_, flags, ProtocolAddress(family, flagIndex) != 0);
+  ShowHex(flagField_, flags, ProtocolAddress(family, flagIndex) != 0, editing);
 
-  ShowHex(operationModeField_, values_.operationMode[0], OperationModeAddress(family, 0) != 0);
+  ShowHex(operationModeField_, values_.operationMode[0], OperationModeAddress(family, 0) != 0, editing);
   const auto entries = RegisterTable(family).operationModeEntries;
   bool sameEntries = cardTypes_->count() == static_cast<int>(entries.size());
   for (int i = 0; sameEntries && i < cardTypes_->count(); ++i)
@@ -452,7 +453,7 @@ void CViewRegister::OnRegisterFieldChanged(int slot) {
   if (refreshing_ > 0) return;
   const int group = registerTabs_->currentIndex();
   values_.registers[group][slot] = FieldValue(registerFields_[static_cast<size_t>(slot)]);
-  RefreshDisplay();
+  RefreshDisplay(registerFields_[static_cast<size_t>(slot)]);
   MarkChanged();
   if (CEditRegister* editor = Editor()) editor->RefreshEditRegister();
 }
@@ -460,14 +461,14 @@ void CViewRegister::OnRegisterFieldChanged(int slot) {
 void CViewRegister::OnFlagFieldChanged() {
   if (refreshing_ > 0) return;
   values_.protocol[flagTabs_->currentIndex()] = FieldValue(flagField_);
-  RefreshDisplay();
+  RefreshDisplay(flagField_);
   MarkChanged();
 }
 
 void CViewRegister::OnOperationModeFieldChanged() {
   if (refreshing_ > 0) return;
   values_.operationMode[0] = FieldValue(operationModeField_);
-  RefreshDisplay();
+  RefreshDisplay(operationModeField_);
   MarkChanged();
 }
 

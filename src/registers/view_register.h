@@ -38,7 +38,8 @@ class CViewRegister : public CPropertyPage {
   virtual bool HasFocusedRegisterControl() const;
 
   void ReadAllRegisters();
-  void RefreshDisplay();
+  // `editing`: the field the user is typing into, which keeps its text as typed.
+  void RefreshDisplay(const QLineEdit* editing = nullptr);
 
   // The edit-register window this page drives; by default the view's.
   void SetEditRegister(CEditRegister* editor) { editor_ = editor; }
@@ -76,7 +77,7 @@ class CViewRegister : public CPropertyPage {
   void MarkChanged();
   void AttachEditor(int slot);
   void SetChosenBaudRate(int code);
-  void ShowHex(QLineEdit* field, uint8_t value, bool present);
+  void ShowHex(QLineEdit* field, uint8_t value, bool present, const QLineEdit* editing);
 
   void OnRegisterFieldChanged(int slot);
   void OnFlagFieldChanged();

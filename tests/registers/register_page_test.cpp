@@ -351,6 +351,15 @@ class RegisterPageTest : public QObject {
     QCOMPARE(Editor()->HexField()->text(), QStringLiteral("5"));
     Focus(Page()->RegisterField(4));
     QCOMPARE(field->text(), QStringLiteral("05"));
+    // Emptying a field while typing leaves it empty (value 0) until it is left.
+    QLineEdit* other = Page()->RegisterField(4);
+    other->selectAll();
+    QTest::keyClick(other, Qt::Key_Delete);
+    QVERIFY2(other->text().isEmpty(), qPrintable(other->text()));
+    QCOMPARE(Page()->Values().registers[0][4], uint8_t{0x00});
+    QTest::keyClicks(other, QStringLiteral("1b"));
+    QCOMPARE(other->text(), QStringLiteral("1B"));
+    QCOMPARE(Page()->Values().registers[0][4], uint8_t{0x1B});
     QVERIFY(Act(Command::ApplySettings)->isEnabled());
     // Another page shown and this one again: Apply follows the pending changes.
     View()->Sheet()->setCurrentIndex(CMarlinView::TabOperations);
