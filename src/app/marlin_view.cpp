@@ -354,12 +354,14 @@ void CMarlinView::ToggleToolWindow(QWidget* window) {
 void CMarlinView::PlaceToolWindows() {
   const CWindowSnapper::Suspend noSnap(frame_->Snapper());
   const QRect main = frame_->frameGeometry();
-  const int viewLeft = frame_->mapToGlobal(QPoint(0, 0)).x() + geometry().left();
+  // A tool window that was never shown has no frame yet; its frame will be as wide as the
+  // main window's.
+  const int frameWidth = main.width() - frame_->width();
+  const int frameHeight = main.height() - frame_->height();
+  const int viewLeft = frame_->mapToGlobal(geometry().topLeft()).x();
   // Terminal: right edge 3 pixels left of the view, top and height of the main window.
-  const QRect terminalFrame = terminalWindow_->frameGeometry();
-  const int frameExtraHeight = terminalFrame.height() - terminalWindow_->height();
-  terminalWindow_->resize(terminalWindow_->width(), std::max(100, main.height() - frameExtraHeight));
-  terminalWindow_->move(viewLeft - 3 - terminalWindow_->frameGeometry().width(), main.top());
+  terminalWindow_->resize(terminalWindow_->width(), std::max(100, main.height() - frameHeight));
+  terminalWindow_->move(viewLeft - 3 - (terminalWindow_->width() + frameWidth), main.top());
   // Edit register: left edge at the main window's right edge, same top.
   editRegisterWindow_->move(main.left() + main.width(), main.top());
 }

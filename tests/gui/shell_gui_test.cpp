@@ -3,6 +3,7 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QLabel>
+#include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -24,6 +25,7 @@
 #include "app/marlin_doc.h"
 #include "app/marlin_view.h"
 #include "app/settings_format.h"
+#include "app/window_snapper.h"
 #include "link/reader_link.h"
 #include "pages/view_register.h"
 #include "sim/simulator.h"
@@ -495,6 +497,79 @@ class ShellGuiTest : public QObject {
       QCOMPARE(page->data, std::string("FF"));
       QCOMPARE(page->count, 7);
     }
+  }
+
+  void f5OpensTheReaderOfTheRunScript() {
+    // The simulated reader the run script starts: a Gimlet 2 in binary mode at 9600.
+    QVERIFY(StartSim(sim::Family::Gimlet2, true, 9600));
+    Frame()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(Frame()));
+    QTest::keyClick(Frame(), Qt::Key_F5);
+    QVERIFY2(messages_.empty(), messages_.empty() ? "" : qPrintable(messages_[0].text));
+    QVERIFY(app_->session.IsOpen());
+    QCOMPARE(View()->VersionText()->text(), QString::fromStdString(sim::FamilyVersionText(sim::Family::Gimlet2)));
+    QVERIFY(!View()->SerialText()->text().isEmpty());
+  }
+
+  void settingsFileFromTheCommandLineOrDropped() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("start.cfg"));
+    QVERIFY(WriteFileAtomically(path.toStdString(), "[KSW]\r\nData = 12\r\nCount = 3\r\n\r\n"));
+
+    // A file that does not exist ends the start-up.
+    app_.reset();
+    app_ = std::make_unique<CMarlinApp>();
+    app_->messageHook = [this](const MessageRequest& request) {
+      messages_.push_back(request);
+      return answer_;
+    };
+    QVERIFY(!app_->InitInstance({dir.filePath(QStringLiteral("missing.cfg"))}));
+
+    // An existing one is opened; without a reader nothing is loaded.
+    app_.reset();
+    messages_.clear();
+    app_ = std::make_unique<CMarlinApp>();
+    app_->messageHook = [this](const MessageRequest& request) {
+      messages_.push_back(request);
+      return answer_;
+    };
+    QVERIFY(app_->InitInstance({path}));
+    QVERIFY(HasMessage(QStringLiteral("No reader opened!")));
+
+    // Dropped on the main window with a reader open, the file is loaded.
+    InstallRecordingPages();
+    QVERIFY(StartSim(sim::Family::Gimlet2, false, 9600));
+    Act(Command::OpenClose)->trigger();
+    QVERIFY(app_->session.IsOpen());
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(path)});
+    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Frame(), &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Frame(), &drop);
+    QCOMPARE(recorded_[CMarlinView::TabKSW]->data, std::string("12"));
+    QCOMPARE(recorded_[CMarlinView::TabKSW]->count, 3);
+    QCOMPARE(recorded_[CMarlinView::TabTicketing]->count, 0);  // no section: unchanged
+    QCOMPARE(app_->document->PathName(), QFileInfo(path).absoluteFilePath());
+  }
+
+  void toolWindowsAreLaidOutAndSnap() {
+    const QRect main = Frame()->frameGeometry();
+    QWidget* terminal = View()->TerminalWindow();
+    const int viewLeft = Frame()->mapToGlobal(View()->geometry().topLeft()).x();
+    QCOMPARE(terminal->frameGeometry().left() + terminal->frameGeometry().width(), viewLeft - 3);
+    QCOMPARE(terminal->frameGeometry().top(), main.top());
+    QCOMPARE(View()->EditRegisterWindow()->frameGeometry().left(), main.left() + main.width());
+
+    // The main window dragged 5 pixels right of the terminal's right edge lands on it.
+    const int terminalRight = terminal->frameGeometry().left() + terminal->frameGeometry().width();
+    const QPoint snapped = Frame()->Snapper()->SnappedPosition(Frame(), QPoint(terminalRight + 5, main.top() + 40));
+    QCOMPARE(snapped, QPoint(terminalRight, main.top() + 40));
+    // A hidden tool window is no target.
+    terminal->hide();
+    const QPoint free = Frame()->Snapper()->SnappedPosition(Frame(), QPoint(terminalRight + 5, main.top() + 40));
+    QCOMPARE(free, QPoint(terminalRight + 5, main.top() + 40));
   }
 
   void aPortHeldElsewhereIsLeftOut() {
