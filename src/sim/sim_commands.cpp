@@ -83,7 +83,7 @@ const Table& TamsinHalyard1() {
 }
 const Table& CorvidGimlet() {
   static const Table t = With(With(With(TamsinHalyard1(), {{"h", Op::HighspeedSelect, 1}, {"k", Op::LockBlock, 1},
-                                                           {"og", Op::SetImmediate, 2}, {"of", Op::SetImmediate, 2}}),
+                                                           {"og", Op::SetImmediate, 2}, {"of", Op::SetFlagImmediate, 2}}),
                                    kValueBlocks),
                               kTransfer);
   return t;

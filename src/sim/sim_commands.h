@@ -11,7 +11,7 @@ namespace sim {
 enum class Op {
   Reset, Version, StationId, Select, Login, ReadBlock, WriteBlock, ReadRegister, WriteRegister,
   ReadUserPort, WriteUserPort, AntennaOn, AntennaOff, ContinuousRead, HighspeedSelect,
-  LedGreen, LedRed, LedOff, LockBlock, SetImmediate, FirmwareUpdate, ReadValue, WriteValue,
+  LedGreen, LedRed, LedOff, LockBlock, SetImmediate, SetFlagImmediate, FirmwareUpdate, ReadValue, WriteValue,
   IncrementValue, DecrementValue, CopyValue, TransferData
 };
 

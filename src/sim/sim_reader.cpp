@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "common/hex_text.h"
+#include "registers/register_model.h"
 
 namespace sim {
 namespace {
@@ -369,7 +370,21 @@ Answer SimReader::Execute(const HostCommand& cmd) {
     case Op::LedGreen:
     case Op::LedRed:
     case Op::LedOff: return text("D");
-    case Op::SetImmediate: return data({p[1]});
+    case Op::SetImmediate: {
+      // "og": the value register behind the number changes at once.
+      const uint8_t address = ImmediateRegisterAddress(RegisterFamilyCode(family_), p[0]);
+      if (address != 0) registers_[address] = p[1];
+      return data({p[1]});
+    }
+    case Op::SetFlagImmediate: {
+      // "of": the protocol-register bit (or two-bit field) behind the number.
+      ImmediateFlag flag;
+      if (ImmediateFlagTarget(RegisterFamilyCode(family_), p[0], flag)) {
+        uint8_t& reg = registers_[flag.address];
+        reg = static_cast<uint8_t>((reg & ~flag.mask) | ((p[1] << flag.shift) & flag.mask));
+      }
+      return data({p[1]});
+    }
     case Op::FirmwareUpdate: return FirmwareUpdate(p);
     case Op::ReadValue:
     case Op::WriteValue:
