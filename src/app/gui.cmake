@@ -20,5 +20,11 @@ if(EXISTS ${PROJECT_SOURCE_DIR}/src/registers/edit_register.h)
   target_link_libraries(quillon_app_gui PUBLIC quillon_registers_gui)
 endif()
 
+# And the DES tool.
+if(EXISTS ${PROJECT_SOURCE_DIR}/src/tools/des_tool.h)
+  target_compile_definitions(quillon_app_gui PUBLIC QUILLON_HAVE_DES_TOOL=1)
+  target_link_libraries(quillon_app_gui PUBLIC quillon_tools_gui)
+endif()
+
 add_executable(Quillon main.cpp)
 target_link_libraries(Quillon PRIVATE quillon_app_gui)

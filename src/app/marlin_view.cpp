@@ -34,6 +34,9 @@
 #ifdef QUILLON_HAVE_EDIT_REGISTER
 #include "registers/edit_register.h"
 #endif
+#ifdef QUILLON_HAVE_DES_TOOL
+#include "tools/des_tool.h"
+#endif
 
 namespace {
 
@@ -123,7 +126,11 @@ void CMarlinView::CreateToolWindows() {
 #endif
   terminalWindow_ = terminal;
   terminal_ = terminal;
+#ifdef QUILLON_HAVE_DES_TOOL
+  desToolWindow_ = new CDESTool(frame_);
+#else
   desToolWindow_ = new CPlaceholderToolWindow(QStringLiteral("DES Encryption / Decryption"), QSize(360, 220), frame_);
+#endif
   editRegisterWindow_ = new CEditRegister(frame_);
   for (QWidget* window : {terminalWindow_.data(), desToolWindow_.data(), editRegisterWindow_.data()}) {
     window->hide();

@@ -3,6 +3,7 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
@@ -570,6 +571,28 @@ class ShellGuiTest : public QObject {
     terminal->hide();
     const QPoint free = Frame()->Snapper()->SnappedPosition(Frame(), QPoint(terminalRight + 5, main.top() + 40));
     QCOMPARE(free, QPoint(terminalRight + 5, main.top() + 40));
+  }
+
+  void setTimeoutReachesOpenAndLaterPorts() {
+    QVERIFY(StartSim(sim::Family::Gimlet2, false, 9600));
+    Act(Command::OpenClose)->trigger();
+    QVERIFY(app_->session.IsOpen());
+    const int saved = GetPortTimeout(nullptr);
+    QString shown;
+    const bool seen = WithModal<CSetTimeout>(
+        [&](CSetTimeout* dialog) {
+          shown = dialog->Field()->text();
+          dialog->Field()->setText(QStringLiteral("50"));
+          dialog->accept();
+        },
+        [this] { Act(Command::SetTimeout)->trigger(); });
+    const int portTimeout = GetPortTimeout(app_->Port());
+    const int defaultTimeout = GetPortTimeout(nullptr);
+    SetPortTimeout(nullptr, saved);
+    QVERIFY(seen);
+    QCOMPARE(shown, QString::number(saved));  // the open port's time-out
+    QCOMPARE(portTimeout, 100);
+    QCOMPARE(defaultTimeout, 100);
   }
 
   void aPortHeldElsewhereIsLeftOut() {
