@@ -3,6 +3,8 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
@@ -237,6 +239,14 @@ class ShellGuiTest : public QObject {
     QVERIFY(!View()->DesToolWindow()->isVisible());
     QVERIFY(!View()->EditRegisterWindow()->isVisible());
     Shot(Frame(), "main_no_reader");
+    if (!qEnvironmentVariableIsEmpty("QUILLON_SCREENSHOT_DIR")) {
+      int n = 0;
+      for (QMenu* menu : Frame()->menuBar()->findChildren<QMenu*>()) {
+        menu->popup(QPoint(0, 0));
+        Shot(menu, ("menu_" + std::to_string(n++)).c_str());
+        menu->hide();
+      }
+    }
   }
 
   void openNormalFillsReaderAndDeviceId() {
