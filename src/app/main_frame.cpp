@@ -59,14 +59,14 @@ CMainFrame::~CMainFrame() {
 }
 
 void CMainFrame::CreateActions() {
-  struct Spec {
+  struct CommandInfo {
     Command command;
     const char* text;
     QKeySequence shortcut;
     const char* status;  // status bar text
     const char* tip;     // tool tip
   };
-  const Spec specs[] = {
+  const CommandInfo commands[] = {
       {Command::ScanPorts, "&Scan all available ports", QKeySequence(Qt::Key_F8), "Scan all available Ports",
        "Scan available Ports"},
       {Command::OpenClose, "&Open / Close Reader", QKeySequence(Qt::Key_F5), "Open / Close Reader",
@@ -99,12 +99,12 @@ void CMainFrame::CreateActions() {
       {Command::Exit, "E&xit", QKeySequence(), "Quit the application", "Exit"},
       {Command::HelpTopics, "&Help Topics", QKeySequence(Qt::Key_F1), "List Help topics", "Help Topics"},
   };
-  for (const Spec& spec : specs) {
-    auto* action = new QAction(QString::fromLatin1(spec.text), this);
-    action->setShortcut(spec.shortcut);
-    action->setStatusTip(QString::fromLatin1(spec.status));
-    action->setToolTip(QString::fromLatin1(spec.tip));
-    actions_[static_cast<size_t>(spec.command)] = action;
+  for (const CommandInfo& info : commands) {
+    auto* action = new QAction(QString::fromLatin1(info.text), this);
+    action->setShortcut(info.shortcut);
+    action->setStatusTip(QString::fromLatin1(info.status));
+    action->setToolTip(QString::fromLatin1(info.tip));
+    actions_[static_cast<size_t>(info.command)] = action;
   }
   QAction* contextHelp = QWhatsThis::createAction(this);
   contextHelp->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F1));
