@@ -577,6 +577,9 @@ class ShellGuiTest : public QObject {
     const int terminalRight = terminal->frameGeometry().left() + terminal->frameGeometry().width();
     const QPoint snapped = Frame()->Snapper()->SnappedPosition(Frame(), QPoint(terminalRight + 5, main.top() + 40));
     QCOMPARE(snapped, QPoint(terminalRight, main.top() + 40));
+    // Moving the window (as a drag does) puts it there.
+    Frame()->move(terminalRight + 5, main.top() + 40);
+    QTRY_COMPARE(Frame()->frameGeometry().topLeft(), QPoint(terminalRight, main.top() + 40));
     // A hidden tool window is no target.
     terminal->hide();
     const QPoint free = Frame()->Snapper()->SnappedPosition(Frame(), QPoint(terminalRight + 5, main.top() + 40));
