@@ -16,11 +16,16 @@ bool HeadMatches(std::string_view version, std::string_view prefix) {
   return prefix.substr(0, head.size()) == head;
 }
 
+bool g_creationFails = false;
+
 template <class T>
 ReaderDevicePtr Make() {
+  if (g_creationFails) return nullptr;
   return ReaderDevicePtr(new (std::nothrow) T());
 }
 }  // namespace
+
+void SetDeviceCreationFails(bool fails) { g_creationFails = fails; }
 
 ReaderDevicePtr DeviceForVersionText(std::string_view v) {
   if (v.empty()) return nullptr;

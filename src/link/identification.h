@@ -22,6 +22,10 @@ enum ReaderFamilyCode : int {
 // reads the serial number. Nothing only when memory runs out.
 ReaderDevicePtr CreateReaderDevice(CReaderPort* port, uint8_t stationId);
 
+// Makes the next device creations fail as if memory had run out, so that callers' handling of
+// that case can be exercised.
+void SetDeviceCreationFails(bool fails);
+
 // The family class a version text selects; nullptr when no row of the table matches.
 ReaderDevicePtr DeviceForVersionText(std::string_view versionText);
 

@@ -389,6 +389,24 @@ class ShellGuiTest : public QObject {
     QCOMPARE(Frame()->OpenButtonImage(false), 3);
   }
 
+  void initFailureMessage() {
+    QVERIFY(StartSim(sim::Family::Gimlet2, false, 9600));
+    SetDeviceCreationFails(true);
+    Act(Command::OpenClose)->trigger();
+    SetDeviceCreationFails(false);
+    QCOMPARE(messages_.size(), size_t{1});
+    QCOMPARE(messages_[0].text, QStringLiteral("Can not initialize reader!"));
+    QCOMPARE(messages_[0].icon, QMessageBox::Critical);
+    QVERIFY(!app_->session.IsOpen());  // the port was closed again
+    QVERIFY(!Act(Command::OpenClose)->isChecked());
+    QCOMPARE(Frame()->OpenButtonImage(false), 3);
+    // The port is free: the next open works.
+    messages_.clear();
+    Act(Command::OpenClose)->trigger();
+    QVERIFY(messages_.empty());
+    QVERIFY(app_->session.IsOpen());
+  }
+
   void factoryDefaultsGoToTheActivePageButNotFirmware() {
     QVERIFY(StartSim(sim::Family::Gimlet2, false, 9600));
     InstallRecordingPages();

@@ -222,6 +222,16 @@ TEST_F(LinkSim, UnknownAndSilentReaders) {
   EXPECT_FALSE(IsCommandSupported("reset", session.Device()));
   session.Close(0);
 
+  // Without memory for the device the open fails and the port is free again.
+  config.family = sim::Family::Gimlet2;
+  Start(config);
+  SetDeviceCreationFails(true);
+  EXPECT_EQ(session.Open("com1", manual), OpenResult::DeviceFailed);
+  SetDeviceCreationFails(false);
+  EXPECT_FALSE(session.IsOpen());
+  EXPECT_EQ(session.Open("com1", manual), OpenResult::Opened);
+  session.Close(0);
+
   // A port nobody serves does not open at all.
   EXPECT_EQ(session.Open("com2", OpenRequest{}), OpenResult::PortFailed);
 }
