@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/settings_format.h"
 #include "common/hex_text.h"
 
 namespace {
@@ -508,47 +509,12 @@ std::string RegisterSectionText(const RegisterValues& values) {
 
 namespace {
 
-// Skips delimiters from pos, returns the following run of other characters and moves pos past
-// the delimiter that ends it. `finished` is set when only delimiters or nothing remained.
-std::string_view NextToken(std::string_view text, std::string_view delimiters, size_t& pos, bool& finished) {
-  finished = false;
-  size_t start = text.find_first_not_of(delimiters, std::min(pos, text.size()));
-  if (start == std::string_view::npos) {
-    pos = text.size();
-    finished = true;
-    return {};
-  }
-  size_t end = text.find_first_of(delimiters, start);
-  if (end == std::string_view::npos) {
-    pos = text.size();
-    return text.substr(start);
-  }
-  pos = end + 1;
-  return text.substr(start, end - start);
-}
-
-std::string WithoutBlanks(std::string_view text) {
-  std::string out;
-  for (char c : text)
-    if (c != ' ') out += c;
-  return out;
-}
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 uint8_t* KeyTarget(RegisterValues& values, std::string_view key) {
   for (int g = 0; g < kRegisterGroups; ++g) {
     for (int s = 0; s < kRegisterSlots; ++s)
-      if (SameIgnoringCase(key, "Register_" + std::to_string(g) + "_" + std::to_string(s))) return &values.registers[g][s];
-    if (SameIgnoringCase(key, "Protocol_" + std::to_string(g))) return &values.protocol[g];
-    if (g < kOperationModeRegisters && SameIgnoringCase(key, "OperationMode_" + std::to_string(g)))
+      if (settings::EqualsNoCase(key, "Register_" + std::to_string(g) + "_" + std::to_string(s))) return &values.registers[g][s];
+    if (settings::EqualsNoCase(key, "Protocol_" + std::to_string(g))) return &values.protocol[g];
+    if (g < kOperationModeRegisters && settings::EqualsNoCase(key, "OperationMode_" + std::to_string(g)))
       return &values.operationMode[g];
   }
   return nullptr;
@@ -557,25 +523,12 @@ uint8_t* KeyTarget(RegisterValues& values, std::string_view key) {
 }  // namespace
 
 bool ReadRegisterSection(std::string_view settingsText, RegisterValues& values) {
-  size_t pos = 0;
-  bool finished = false;
-  while (pos < settingsText.size()) {
-    std::string_view name = NextToken(settingsText, "[]", pos, finished);
-    if (finished) return false;
-    if (!SameIgnoringCase(WithoutBlanks(name), "Register")) continue;
-    std::string_view body = NextToken(settingsText, "[]", pos, finished);
-    if (finished || body.empty()) return false;
-    size_t at = 0;
-    while (at < body.size()) {
-      std::string_view key = NextToken(body, "=\r\n", at, finished);
-      if (finished) break;
-      std::string_view value = NextToken(body, "=\r\n", at, finished);
-      if (uint8_t* target = KeyTarget(values, WithoutBlanks(key)))
-        *target = static_cast<uint8_t>(ParseHexText(WithoutBlanks(value)) & 0xFF);
-    }
-    return true;
-  }
-  return false;
+  const std::optional<std::string> body = settings::FindSection(settingsText, "Register");
+  if (!body) return false;
+  settings::ParseBody(*body, [&](const std::string& key, const std::string& value) {
+    if (uint8_t* target = KeyTarget(values, key)) *target = static_cast<uint8_t>(ParseHexText(value) & 0xFF);
+  });
+  return true;
 }
 
 // ---- Listing ----
