@@ -10,6 +10,7 @@
 #include <QThread>
 #include <QVBoxLayout>
 
+#include "app/wait_cursor.h"
 #include "app/connection_dialogs.h"
 #include "app/main_frame.h"
 #include "app/marlin_app.h"
@@ -53,14 +54,6 @@ constexpr std::array<int, CMarlinView::TabCount> kSerializeOrder{
     CMarlinView::TabFirmware, CMarlinView::TabJewelTag};
 
 
-// The wait cursor for the length of a scope.
-class WaitCursor {
- public:
-  WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-  WaitCursor(const WaitCursor&) = delete;
-  WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 }  // namespace
 

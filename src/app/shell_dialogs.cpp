@@ -10,6 +10,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "app/wait_cursor.h"
 #include "app/dialog_logic.h"
 #include "app/marlin_app.h"
 #include "link/identification.h"
@@ -65,9 +66,11 @@ void CPCSCDriverInfo::Refresh() {
 }
 
 void CPCSCDriverInfo::OnToggle() {
-  QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-  const std::string error = info_->Toggle();
-  QGuiApplication::restoreOverrideCursor();
+  std::string error;
+  {
+    WaitCursor wait;
+    error = info_->Toggle();
+  }
   if (!error.empty()) {
     if (CMarlinApp* app = TheApp()) {
       app->Error(QString::fromStdString(error));

@@ -16,6 +16,7 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 
+#include "app/wait_cursor.h"
 #include "app/hex_edit.h"
 #include "app/main_frame.h"
 #include "app/marlin_app.h"
@@ -54,13 +55,6 @@ QWidget* TabPanel(QTabBar* tabs, QLayout* content) {
   return box;
 }
 
-class WaitCursor {
- public:
-  WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-  WaitCursor(const WaitCursor&) = delete;
-  WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 }  // namespace
 

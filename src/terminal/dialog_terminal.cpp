@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "app/wait_cursor.h"
 #include "app/reader_session.h"
 #include "app/settings_format.h"
 #include "terminal/led_icons.h"
@@ -44,11 +45,6 @@ bool LessIgnoringCase(const QString& a, const QString& b) {
   return c != 0 ? c < 0 : a < b;
 }
 
-// Shows the wait cursor while a blocking exchange runs.
-struct WaitCursor {
-  WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 }  // namespace
 
 CDialogTerminal::CDialogTerminal(ReaderSession& session, std::function<void()> resetReader,
