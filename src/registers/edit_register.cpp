@@ -201,7 +201,15 @@ void CEditRegister::RefreshEditRegister() {
   }
   SetRange(IsSpecial() ? kModulationSteps - 1 : 255);
   const QString text = target_->text();
-  if (hex_->text() != text) {
+  if (hex_->text() == text) {
+    // The hex field already shows the value (the previous register had the same text, or the
+    // range was just reset): the slider, the spin control and the modulation step must still
+    // follow it, or the next step starts from the old register's position.
+    const int value = HexValue(text);
+    const int index = IsSpecial() ? ModulationIndex(static_cast<uint8_t>(value)) : -1;
+    if (index >= 0) modulationIndex_ = index;
+    SetPosition(IsSpecial() ? modulationIndex_ : value);
+  } else {
     hex_->setText(text);
     // Only shown: the decimal field's own rule would turn an empty text into "0" and back.
     const QSignalBlocker block(decimal_);

@@ -476,6 +476,30 @@ class RegisterPageTest : public QObject {
     Shot(Page(), "register_page_family6_reg2");
   }
 
+  // The slider and spin control start from the attached register's value even when the hex
+  // field already shows the same text (after an open, or coming from a register of equal value).
+  void editRegisterPositionFollowsTheAttachedValue() {
+    Open(sim::Family::Corvid1);
+    QCOMPARE(Editor()->HexField()->text(), QStringLiteral("01"));  // "Station ID" after the open
+    QCOMPARE(Editor()->Slider()->value(), 1);
+    Frame()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(Frame()));
+    Page()->RegisterTabs()->setCurrentIndex(1);
+    Page()->RegisterField(0)->setText(QStringLiteral("05"));  // "AFI" takes Modulation's value
+    Focus(Page()->RegisterField(0));
+    QCOMPARE(Editor()->Slider()->value(), 5);
+    Focus(Page()->RegisterField(5));  // "Modulation" 05h: step 52 of the table
+    QCOMPARE(Editor()->HexField()->text(), QStringLiteral("05"));
+    QCOMPARE(Editor()->Slider()->value(), 52);
+    Editor()->Spin()->stepBy(1);
+    QCOMPARE(Page()->RegisterField(5)->text(), QStringLiteral("04"));
+    Page()->RegisterField(0)->setText(QStringLiteral("04"));
+    Focus(Page()->RegisterField(0));  // back to the plain range at the same text
+    QCOMPARE(Editor()->Slider()->value(), 4);
+    Editor()->Spin()->stepBy(1);
+    QCOMPARE(Page()->RegisterField(0)->text(), QStringLiteral("05"));
+  }
+
   void registerSectionRoundTrip() {
     Open(sim::Family::Sorrel014);
     QTemporaryDir dir;
