@@ -40,6 +40,11 @@ QCheckBox* MakeCheck(const QString& text, const char* name, QWidget* parent) {
   return box;
 }
 
+// Lines, macro names and history are single-byte text, as the macro file and the reader have them.
+QString Latin1(const std::string& bytes) {
+  return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
 bool LessIgnoringCase(const QString& a, const QString& b) {
   const int c = a.compare(b, Qt::CaseInsensitive);
   return c != 0 ? c < 0 : a < b;
@@ -298,7 +303,7 @@ void CDialogTerminal::OnTick() {
 void CDialogTerminal::ApplyCommandList(const CommandListState& state) {
   const QString saved = command_->currentText();
   QStringList entries;
-  for (const auto& entry : state.entries) entries << QString::fromStdString(entry);
+  for (const auto& entry : state.entries) entries << Latin1(entry);
   std::sort(entries.begin(), entries.end(), LessIgnoringCase);
   {
     const QSignalBlocker block(command_);
@@ -354,7 +359,7 @@ void CDialogTerminal::Sync() {
     const auto& history = engine_.History();
     const QSignalBlocker block(history_);
     history_->clear();
-    for (const auto& entry : history) history_->addItem(QString::fromStdString(entry));
+    for (const auto& entry : history) history_->addItem(Latin1(entry));
     history_->setCurrentIndex(history.empty() ? -1 : 0);
   }
   SyncChecks();
@@ -362,7 +367,7 @@ void CDialogTerminal::Sync() {
 }
 
 void CDialogTerminal::OnSendData() {
-  engine_.SendData(command_->currentText().toStdString());
+  engine_.SendData(command_->currentText().toLatin1().toStdString());
   Sync();
 }
 
@@ -398,7 +403,7 @@ void CDialogTerminal::OnCommandActivated(int index) {
   // Let the combo box settle its text first, then complete it.
   QTimer::singleShot(0, this, [this, keyword] {
     if (command_->currentText() != keyword) return;
-    if (KeywordTakesData(keyword.toStdString())) command_->setEditText(keyword + QLatin1Char(':'));
+    if (KeywordTakesData(keyword.toLatin1().toStdString())) command_->setEditText(keyword + QLatin1Char(':'));
     if (QLineEdit* edit = command_->lineEdit()) edit->end(false);
   });
 }

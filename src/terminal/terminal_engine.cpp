@@ -20,9 +20,17 @@ bool TerminalEngine::IsActive() const {
   return (options.loop || macroIndex_ >= 0) && (!pendingCommand_.empty() || !pendingData_.empty());
 }
 
+bool TerminalEngine::HasNoData(const std::string& data) const {
+  return Ascii() ? data.empty() : CountedData(data).empty();
+}
+
 bool TerminalEngine::IsResetLine(const std::string& command, const std::string& data) const {
   if (!EqualsNoCase(command, "x") && !EqualsNoCase(command, "reset")) return false;
-  return Ascii() ? data.empty() : CountedData(data).empty();
+  return HasNoData(data);
+}
+
+bool TerminalEngine::IsEmptyLine(const std::string& command, const std::string& data) const {
+  return command.empty() && HasNoData(data);
 }
 
 void TerminalEngine::AddToHistory(std::string_view text) {
@@ -70,9 +78,9 @@ void TerminalEngine::ResetKeepingMacro() {
 }
 
 void TerminalEngine::StepMacro() {
-  // Each line is visited at most once per step, so a macro made only of resets cannot spin
-  // here forever with Loop checked.
-  size_t resets = 0;
+  // Each line is visited at most once per step, so a macro made only of resets (or of remarks)
+  // cannot spin here forever with Loop checked.
+  size_t passed = 0;
   while (macroIndex_ >= 0) {
     ++macroIndex_;
     if (static_cast<size_t>(macroIndex_) >= macroLines_.size()) {
@@ -83,12 +91,16 @@ void TerminalEngine::StepMacro() {
       macroIndex_ = 0;
     }
     ParseIntoPending(macroLines_[static_cast<size_t>(macroIndex_)]);
-    if (!IsResetLine(pendingCommand_, pendingData_)) return;
-    if (++resets > macroLines_.size()) {
+    const bool reset = IsResetLine(pendingCommand_, pendingData_);
+    // A line that is only a remark has nothing to send: its remark waits for the next answer
+    // and the macro moves on (left pending, the poll would never send it and the macro would
+    // hang with its caption on "Stop").
+    if (!reset && !IsEmptyLine(pendingCommand_, pendingData_)) return;
+    if (++passed > macroLines_.size()) {
       EndMacro();
       return;
     }
-    ResetKeepingMacro();
+    if (reset) ResetKeepingMacro();
   }
 }
 
@@ -132,6 +144,13 @@ void TerminalEngine::SendData(std::string_view fieldText) {
     StepMacro();
     return;
   }
+  if (macroStarted && IsEmptyLine(pendingCommand_, pendingData_)) {
+    // A macro that begins with a remark line plays from its first line that sends something.
+    showsStop_ = true;
+    StepMacro();
+    return;
+  }
+  if (options.loop && IsEmptyLine(pendingCommand_, pendingData_)) return;  // nothing to repeat
   if (options.loop || macroStarted) {
     showsStop_ = true;
     return;

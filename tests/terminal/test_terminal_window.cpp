@@ -202,6 +202,37 @@ class TerminalWindowTest : public QObject {
     QCOMPARE(sim_->ReceivedBytes(), before);
   }
 
+  // A line that is only a remark sends nothing: a macro passes over it (its remark goes with the
+  // next answer) instead of hanging on "Stop", and a loop of it does not start.
+  void remarkOnlyLinesDoNotHangAMacroOrALoop() {
+    WriteMacros("[m]\r\n(start)\r\nled red\r\n(only a remark)\r\n\r\n");
+    Recreate();
+    Type("\"m\"");
+    Send()->click();
+    QTRY_COMPARE_WITH_TIMEOUT(Send()->text(), QStringLiteral("Send Data"), 3000);
+    QCOMPARE(term_->Engine().MacroIndex(), -1);
+    QCOMPARE(Count(Doc(), "\\cf5 (start)\\cf1 D\\par"), 1);
+
+    Child<QCheckBox>("loop")->setChecked(true);
+    Type("(nothing to repeat)");
+    Send()->click();
+    QCOMPARE(Send()->text(), QStringLiteral("Send Data"));
+    QVERIFY(!term_->Engine().IsActive());
+  }
+
+  // Macro names and typed lines are single-byte text like the macro file: a name with a byte
+  // above 7Fh is listed as such and plays.
+  void macroWithLatin1NamePlays() {
+    WriteMacros("[caf\xe9]\r\n(m)led red\r\n\r\n");
+    Recreate();
+    const QString quoted = QString::fromLatin1("\"caf\xe9\"");
+    QVERIFY(Child<QComboBox>("commandField")->findText(quoted) >= 0);
+    Type(quoted);
+    Send()->click();
+    QCOMPARE(Child<QComboBox>("historyList")->itemText(0), quoted);
+    QTRY_VERIFY2_WITH_TIMEOUT(Count(Doc(), "\\cf5 (m)\\cf1 D\\par") == 1, Doc().c_str(), 2000);
+  }
+
   void resetLinesResetThroughTheShell() {
     Type("reset");
     Send()->click();
