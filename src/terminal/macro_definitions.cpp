@@ -151,7 +151,8 @@ void CMacroDefinitions::Done(std::optional<std::string_view> refusal, QLineEdit*
   if (refusal) {
     showError(this, QString::fromLatin1(refusal->data(), static_cast<qsizetype>(refusal->size())));
   }
-  ShowModel(fillName, fillCommand);
+  // A refused action changed nothing: the edits keep what the user typed.
+  ShowModel(fillName && !refusal, fillCommand && !refusal);
   focus->setFocus();
 }
 

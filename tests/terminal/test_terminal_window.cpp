@@ -513,9 +513,11 @@ class MacroDefinitionsTest : public QObject {
     QVERIFY(button("downButton")->isEnabled());
 
     name->setText("A");
+    command->setText("led red");
     button("addMacro")->click();
     QCOMPARE(errors, QStringList{"Macro already exists or macro name is empty!"});
     QVERIFY(name->hasFocus());
+    QCOMPARE(command->text(), QStringLiteral("led red"));  // a refusal keeps what was typed
     name->setText("a");
     button("modifyMacro")->click();  // b renamed onto a: refused
     QCOMPARE(errors.size(), 2);
