@@ -266,8 +266,10 @@ void CDialogTerminal::SetToolTips() {
   stopContRead_->setToolTip(QStringLiteral("Stops the continuous read mode."));
   highspeedSelect_->setToolTip(QStringLiteral(
       "Select a single card in the antenna field and uses 256 byte frame size with high baud rates."));
+  // The overflow marker in the trace is a single "&" (tool tip sources double it to escape the
+  // mnemonic prefix; a Qt tool tip shows the text as it stands).
   debugOutput_->setToolTip(QStringLiteral(
-      "Enables/Disables debug output. \">>\" denotes output. \"<<\" denotes input. \"&&\" denotes a buffer "
+      "Enables/Disables debug output. \">>\" denotes output. \"<<\" denotes input. \"&\" denotes a buffer "
       "overflow."));
   logTiming_->setToolTip(QStringLiteral("Enables/Disables Log Timing. Only works within the Terminal."));
   send_->setToolTip(QStringLiteral("Send the command with data to the reader."));
