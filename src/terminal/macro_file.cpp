@@ -28,6 +28,9 @@ std::string_view NextToken(std::string_view text, size_t& pos) {
 MacroTable ParseMacroText(std::string_view text) {
   MacroTable table;
   size_t pos = 0;
+  // White space before the first "[" (a hand-edited file starting with an empty line) is not a
+  // name: taken as one it would shift every name onto the next body and garble all macros.
+  while (pos < text.size() && IsTrimmed(text[pos])) ++pos;
   while (pos < text.size()) {
     const std::string_view name = Trim(NextToken(text, pos));
     if (pos >= text.size() && name.empty()) break;

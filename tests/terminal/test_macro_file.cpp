@@ -55,6 +55,8 @@ TEST(MacroText, LoaderCases) {
       {"runs of brackets separate", "[[x]]]y[[", {{"x", {"y"}}}},
       {"blank name dropped", "[ ]\r\ns\r\n\r\n[b]\r\nt\r\n", {{"b", {"t"}}}},
       {"case-sensitive names", "[A]\r\n1\r\n[a]\r\n2\r\n", {{"A", {"1"}}, {"a", {"2"}}}},
+      {"blank line before the first name", "\r\n [wake]\r\nselect\r\n\r\n[read]\r\nreadblock:01\r\n",
+       {{"wake", {"select"}}, {"read", {"readblock:01"}}}},
       {"nothing", "", {}},
       {"only brackets", "[][]]", {}},
   };
