@@ -130,7 +130,9 @@ TEST_P(SimulatedReader, ImmediateCommandsGoOutAsOgAndOf) {
 
   // The reader takes the new value at once: reading the register back shows it.
   const uint8_t address = ImmediateRegisterAddress(Family(), 0x09);
-  if (address != 0) EXPECT_EQ(ReadRegister(Device(), Ascii(), address), 0x3E);
+  if (address != 0) {
+    EXPECT_EQ(ReadRegister(Device(), Ascii(), address), 0x3E);
+  }
   ImmediateFlag flag;
   if (ImmediateFlagTarget(Family(), 0x08, flag)) {
     EXPECT_EQ(ReadRegister(Device(), Ascii(), flag.address) & flag.mask, (0x02 << flag.shift) & flag.mask);
