@@ -172,6 +172,8 @@ int Send(const CliOptions& options) {
       if (const int rc = OpenSession(session, options)) return rc;
       continue;
     }
+    const bool noData = session.AsciiMode() ? line.data.empty() : CountedData(line.data).empty();
+    if (line.command.empty() && noData) continue;  // a remark alone: it waits for the next answer
     SetBroadcast(session.Device(), options.broadcast);
     std::string answer;
     ExecuteCommand(line.data, line.command, session.Device(), answer);

@@ -165,11 +165,12 @@ TEST_F(CliTest, QuotedNamePlaysAMacro) {
   StartSim({"--family", "gimlet2", "--protocol", "ascii", "--baud", "9600"});
   const std::string macros = dir_ + "/test.mac";
   std::ofstream(macros) << "[other]\r\nv\r\n\r\n[check]\r\nread userport(user port)\r\nx (after reset)\r\n"
-                           "version\r\n\r\n";
+                           "(only a remark)\r\nversion\r\n\r\n";
   Result r = Cli({"--manual", "9600", "ascii", "--macro-file", macros, "send", "\"check\"", "zz"});
   EXPECT_EQ(r.status, 0) << r.err;
-  // The reset line's remark waits for the next answer, as in the terminal's log.
-  EXPECT_TRUE(std::regex_match(r.out, std::regex("\\(user port\\)\n0[01]\n\\(after reset\\)\nGimlet 2\\.x\n\\?\n")))
+  // Remarks wait for the next answer, as in the terminal's log; a line that is only a remark sends
+  // nothing, and its remark replaces the one still pending.
+  EXPECT_TRUE(std::regex_match(r.out, std::regex("\\(user port\\)\n0[01]\n\\(only a remark\\)\nGimlet 2\\.x\n\\?\n")))
       << r.out;
 
   r = Cli({"--manual", "9600", "ascii", "--macro-file", macros, "send", "\"missing\""});
