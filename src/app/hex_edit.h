@@ -2,14 +2,21 @@
 // Hex input fields: only 0-9 and A-F stay, upper case.
 #include <QComboBox>
 #include <QLineEdit>
+#include <QValidator>
+
+// Filters a field's text on every change. As a validator it acts before the field reports the
+// change, so textChanged and textEdited carry only the filtered text.
+class CHexFieldValidator : public QValidator {
+  Q_OBJECT
+ public:
+  using QValidator::QValidator;
+  State validate(QString& input, int& pos) const override;
+};
 
 class CHexEdit : public QLineEdit {
   Q_OBJECT
  public:
   explicit CHexEdit(QWidget* parent = nullptr);
-
- private:
-  void OnTextEdited(const QString& text);
 };
 
 // Editable drop-down whose edit part is a hex field.
@@ -17,10 +24,4 @@ class CHexComboBox : public QComboBox {
   Q_OBJECT
  public:
   explicit CHexComboBox(QWidget* parent = nullptr);
-
- private:
-  void OnTextEdited(const QString& text);
 };
-
-// Filters the text of `edit` in place after a change.
-void FilterHexLineEdit(QLineEdit* edit, const QString& typed);

@@ -184,6 +184,32 @@ class ShellDialogTest : public QObject {
     QTest::keyClicks(combo.lineEdit(), QStringLiteral("0x7e"));
     QCOMPARE(combo.currentText(), QStringLiteral("07E"));
   }
+
+  void hexFieldsReportOnlyTheFilteredText() {
+    // Pages read the value from the change signals: a dropped character must never reach them.
+    const QRegularExpression hexOnly(QStringLiteral("^[0-9A-F]*$"));
+    CHexEdit edit;
+    edit.show();
+    QStringList changed;
+    QStringList edited;
+    connect(&edit, &QLineEdit::textChanged, [&](const QString& text) { changed << text; });
+    connect(&edit, &QLineEdit::textEdited, [&](const QString& text) { edited << text; });
+    QTest::keyClicks(&edit, QStringLiteral("1g"));
+    QCOMPARE(edit.text(), QStringLiteral("1"));
+    QVERIFY(!changed.isEmpty() && !edited.isEmpty());
+    QCOMPARE(changed.last(), edit.text());
+    for (const QString& text : changed + edited) QVERIFY2(hexOnly.match(text).hasMatch(), qPrintable(text));
+
+    CHexComboBox combo;
+    combo.show();
+    QStringList comboTexts;
+    connect(&combo, &QComboBox::editTextChanged, [&](const QString& text) { comboTexts << text; });
+    connect(&combo, &QComboBox::currentTextChanged, [&](const QString& text) { comboTexts << text; });
+    QTest::keyClicks(combo.lineEdit(), QStringLiteral("a-"));
+    QCOMPARE(combo.currentText(), QStringLiteral("A"));
+    QVERIFY(!comboTexts.isEmpty());
+    for (const QString& text : comboTexts) QVERIFY2(hexOnly.match(text).hasMatch(), qPrintable(text));
+  }
 };
 
 QTEST_MAIN(ShellDialogTest)
