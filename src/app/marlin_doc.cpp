@@ -14,8 +14,9 @@ bool CMarlinDoc::OpenDocumentFile(const QString& path) {
     return false;
   }
   path_.clear();  // a new document first
-  if (view_ != nullptr) view_->LoadSettings(info.absoluteFilePath());
-  path_ = info.absoluteFilePath();
+  // A file whose settings were not loaded (no reader open) does not become the document's file:
+  // Save would otherwise replace it with settings that never came from it.
+  if (view_ != nullptr && view_->LoadSettings(info.absoluteFilePath())) path_ = info.absoluteFilePath();
   return true;
 }
 

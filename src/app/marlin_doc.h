@@ -12,7 +12,8 @@ class CMarlinDoc : public QObject {
   void SetView(CMarlinView* view) { view_ = view; }
   const QString& PathName() const { return path_; }
 
-  // Starts a new document, then loads the file. False when the file cannot be read.
+  // Starts a new document, then loads the file. False when the file cannot be read. The document
+  // takes the file's name only when its settings were loaded.
   bool OpenDocumentFile(const QString& path);
   // Saves under the current name, asking for one when there is none.
   bool DoFileSave();

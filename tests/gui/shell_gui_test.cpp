@@ -2,6 +2,7 @@
 #include <QAction>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -564,12 +565,22 @@ class ShellGuiTest : public QObject {
     };
     QVERIFY(app_->InitInstance({path}));
     QVERIFY(HasMessage(QStringLiteral("No reader opened!")));
+    // The file was not loaded, so it is not the document's file: Save asks for a name instead of
+    // replacing it with the pages' present settings.
+    QVERIFY(app_->document->PathName().isEmpty());
 
-    // Dropped on the main window with a reader open, the file is loaded.
     InstallRecordingPages();
     QVERIFY(StartSim(sim::Family::Gimlet2, false, 9600));
     Act(Command::OpenClose)->trigger();
     QVERIFY(app_->session.IsOpen());
+    const bool asked = WithModal<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); },
+                                              [this] { app_->document->DoFileSave(); });
+    QVERIFY(asked);
+    std::string content;
+    QVERIFY(ReadWholeFile(path.toStdString(), content));
+    QCOMPARE(content, std::string("[KSW]\r\nData = 12\r\nCount = 3\r\n\r\n"));
+
+    // Dropped on the main window with a reader open, the file is loaded.
     QMimeData mime;
     mime.setUrls({QUrl::fromLocalFile(path)});
     QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
