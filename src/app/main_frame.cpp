@@ -142,9 +142,11 @@ void CMainFrame::CreateActions() {
   connect(Action(Command::SetRegisterNow), &QAction::triggered, this, [this] { view_->OnSetRegisterNow(); });
   connect(Action(Command::ApplySettings), &QAction::triggered, this, [this] { view_->OnApplySettings(); });
   connect(Action(Command::Terminal), &QAction::triggered, this, [this] {
-    // Showing the terminal also brings it up to date.
-    if (!view_->TerminalWindow()->isVisible()) view_->Terminal()->RefreshCommandList();
+    // Shown again, the terminal is repainted at once. Its command list is already current (every
+    // open and close rebuilds it); rebuilding it here would stop a loop or macro that ran while
+    // the window was hidden.
     view_->ToggleToolWindow(view_->TerminalWindow());
+    if (view_->TerminalWindow()->isVisible()) view_->TerminalWindow()->update();
   });
   connect(Action(Command::DesTool), &QAction::triggered, this, [this] { view_->ToggleToolWindow(view_->DesToolWindow()); });
   connect(Action(Command::EditRegister), &QAction::triggered, this,

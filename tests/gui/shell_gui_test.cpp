@@ -1,6 +1,7 @@
 // The shell driven through its commands, offscreen, against simulated readers over a pty.
 #include <QAction>
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLabel>
@@ -613,6 +614,30 @@ class ShellGuiTest : public QObject {
     terminal->hide();
     const QPoint free = Frame()->Snapper()->SnappedPosition(Frame(), QPoint(terminalRight + 5, main.top() + 40));
     QCOMPARE(free, QPoint(terminalRight + 5, main.top() + 40));
+  }
+
+  void terminalLoopSurvivesHidingAndShowing() {
+    QVERIFY(StartSim(sim::Family::Gimlet2, false, 9600));
+    Act(Command::OpenClose)->trigger();
+    QVERIFY(app_->session.IsOpen());
+    QWidget* terminal = View()->TerminalWindow();
+    auto* loop = terminal->findChild<QCheckBox*>(QStringLiteral("loop"));
+    auto* field = terminal->findChild<QComboBox*>(QStringLiteral("commandField"));
+    auto* send = terminal->findChild<QPushButton*>(QStringLiteral("sendButton"));
+    QVERIFY(loop != nullptr && field != nullptr && send != nullptr);
+    loop->click();
+    field->setEditText(QStringLiteral("v"));
+    send->click();
+    QCOMPARE(send->text(), QStringLiteral("Stop"));
+    // Ctrl+T hides and shows the window; the loop keeps running.
+    Act(Command::Terminal)->trigger();
+    QVERIFY(!terminal->isVisible());
+    Act(Command::Terminal)->trigger();
+    QVERIFY(terminal->isVisible());
+    QVERIFY(Act(Command::Terminal)->isChecked());
+    QCOMPARE(send->text(), QStringLiteral("Stop"));
+    send->click();
+    QCOMPARE(send->text(), QStringLiteral("Send Data"));
   }
 
   void setTimeoutReachesOpenAndLaterPorts() {
