@@ -53,6 +53,10 @@ CMainFrame::CMainFrame() {
 }
 
 CMainFrame::~CMainFrame() {
+  // Nothing reaches the view while it is being destroyed: the focus changes of its dying widgets
+  // start no update pass, and pages asking the application for the view get none.
+  disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+  if (CMarlinApp* app = TheApp(); app != nullptr && app->view == view_) app->view = nullptr;
   // The view closes an open reader and takes its tool windows with it.
   delete view_;
   view_ = nullptr;
