@@ -13,17 +13,12 @@
 #include "app/connection_dialogs.h"
 #include "app/hex_edit.h"
 #include "app/shell_dialogs.h"
+#include "shell_test_support.h"
 
 namespace {
 
 // Saves a picture of a widget when QUILLON_SCREENSHOT_DIR names a folder.
-void Shot(QWidget* widget, const char* name) {
-  const QByteArray dir = qgetenv("QUILLON_SCREENSHOT_DIR");
-  if (dir.isEmpty()) return;
-  widget->show();
-  QCoreApplication::processEvents();
-  widget->grab().save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
-}
+void Shot(QWidget* widget, const char* name) { shell_test::Shot(widget, name, true); }
 
 class FakeDriver : public PcscDriverControl {
  public:

@@ -33,21 +33,16 @@
 #include "app/window_snapper.h"
 #include "link/reader_link.h"
 #include "pages/view_register.h"
+#include "shell_test_support.h"
 #include "sim/simulator.h"
 
 namespace {
 
-QString g_portDir;  // COMPORT_DIR of this test run
 
 using Command = CMainFrame::Command;
 
 // Saves a picture of a widget when QUILLON_SCREENSHOT_DIR names a folder.
-void Shot(QWidget* widget, const char* name) {
-  const QByteArray dir = qgetenv("QUILLON_SCREENSHOT_DIR");
-  if (dir.isEmpty()) return;
-  QCoreApplication::processEvents();
-  widget->grab().save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
-}
+using shell_test::Shot;
 
 struct Recorded {
   std::string data;
@@ -128,20 +123,27 @@ class ShellGuiTest : public QObject {
     config.binary = binary;
     config.baudRate = baud;
     config.stations = std::move(stations);
-    config.linkName = "com1";
-    config.portDirectory = g_portDir.toStdString();
-    sim_ = std::make_unique<sim::Simulator>(config);
-    if (!sim_->Start()) return false;
-    Frame()->FillPortSelector();
-    return Frame()->PortSelectorText() == QStringLiteral("com1");
+    sim_ = shell_test::StartReader(*app_, config);
+    return sim_ != nullptr;
   }
 
   // Opens once with fixed settings (no probing) as "Open Reader manual" does.
   void OpenManual(int baud, int protocol) {
-    View()->manualBaudRate = baud;
-    View()->manualProtocol = protocol;
-    View()->probeFlag = false;
+    shell_test::SetManualOpen(View(), baud, protocol);
     Act(Command::OpenClose)->trigger();
+  }
+
+  // A new application whose message boxes the test records and answers.
+  bool NewApp(const QStringList& arguments = {}) {
+    app_.reset();
+    bool started = false;
+    app_ = shell_test::StartApp(
+        [this](const MessageRequest& request) {
+          messages_.push_back(request);
+          return answer_;
+        },
+        arguments, started);
+    return started;
   }
 
   void InstallRecordingPages() {
@@ -208,12 +210,7 @@ class ShellGuiTest : public QObject {
     messages_.clear();
     log_.clear();
     answer_ = QMessageBox::Ok;
-    app_ = std::make_unique<CMarlinApp>();
-    app_->messageHook = [this](const MessageRequest& request) {
-      messages_.push_back(request);
-      return answer_;
-    };
-    QVERIFY(app_->InitInstance({}));
+    QVERIFY(NewApp());
   }
 
   void cleanup() {
@@ -548,23 +545,11 @@ class ShellGuiTest : public QObject {
     QVERIFY(WriteFileAtomically(path.toStdString(), "[KSW]\r\nData = 12\r\nCount = 3\r\n\r\n"));
 
     // A file that does not exist ends the start-up.
-    app_.reset();
-    app_ = std::make_unique<CMarlinApp>();
-    app_->messageHook = [this](const MessageRequest& request) {
-      messages_.push_back(request);
-      return answer_;
-    };
-    QVERIFY(!app_->InitInstance({dir.filePath(QStringLiteral("missing.cfg"))}));
+    QVERIFY(!NewApp({dir.filePath(QStringLiteral("missing.cfg"))}));
 
     // An existing one is opened; without a reader nothing is loaded.
-    app_.reset();
     messages_.clear();
-    app_ = std::make_unique<CMarlinApp>();
-    app_->messageHook = [this](const MessageRequest& request) {
-      messages_.push_back(request);
-      return answer_;
-    };
-    QVERIFY(app_->InitInstance({path}));
+    QVERIFY(NewApp({path}));
     QVERIFY(HasMessage(QStringLiteral("No reader opened!")));
     // The file was not loaded, so it is not the document's file: Save asks for a name instead of
     // replacing it with the pages' present settings.
@@ -699,14 +684,6 @@ class ShellGuiTest : public QObject {
   }
 };
 
-int main(int argc, char** argv) {
-  // The port directory must be set before anything resolves a port name.
-  QTemporaryDir portDir;
-  g_portDir = portDir.path();
-  qputenv("COMPORT_DIR", portDir.path().toLocal8Bit());
-  QApplication application(argc, argv);
-  ShellGuiTest test;
-  return QTest::qExec(&test, argc, argv);
-}
+int main(int argc, char** argv) { return shell_test::Run<ShellGuiTest>(argc, argv); }
 
 #include "shell_gui_test.moc"

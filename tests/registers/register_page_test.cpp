@@ -24,20 +24,14 @@
 #include "registers/edit_register.h"
 #include "registers/register_commands.h"
 #include "registers/view_register.h"
+#include "shell_test_support.h"
 #include "sim/simulator.h"
 
 namespace {
 
-QString g_portDir;
 using Command = CMainFrame::Command;
 
-// Saves a picture of a widget when QUILLON_SCREENSHOT_DIR names a folder.
-void Shot(QWidget* widget, const char* name) {
-  const QByteArray dir = qgetenv("QUILLON_SCREENSHOT_DIR");
-  if (dir.isEmpty()) return;
-  QCoreApplication::processEvents();
-  widget->grab().save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
-}
+using shell_test::Shot;
 
 // Frames of one command in the bytes the reader received, in order.
 std::vector<std::string> AsciiWrites(const std::string& received, const std::string& letters) {
@@ -72,15 +66,9 @@ class RegisterPageTest : public QObject {
     config.family = family;
     config.binary = binary;
     config.baudRate = baud;
-    config.linkName = "com1";
-    config.portDirectory = g_portDir.toStdString();
-    sim_ = std::make_unique<sim::Simulator>(config);
-    QVERIFY(sim_->Start());
-    Frame()->FillPortSelector();
-    QCOMPARE(Frame()->PortSelectorText(), QStringLiteral("com1"));
-    View()->manualBaudRate = baud;
-    View()->manualProtocol = binary ? 1 : 0;
-    View()->probeFlag = false;
+    sim_ = shell_test::StartReader(*app_, config);
+    QVERIFY(sim_);
+    shell_test::SetManualOpen(View(), baud, binary ? 1 : 0);
     Act(Command::OpenClose)->trigger();
     QVERIFY(app_->session.IsOpen());
   }
@@ -107,12 +95,14 @@ class RegisterPageTest : public QObject {
   void init() {
     messages_.clear();
     answer_ = QMessageBox::Yes;
-    app_ = std::make_unique<CMarlinApp>();
-    app_->messageHook = [this](const MessageRequest& request) {
-      messages_.push_back(request);
-      return answer_;
-    };
-    QVERIFY(app_->InitInstance({}));
+    bool started = false;
+    app_ = shell_test::StartApp(
+        [this](const MessageRequest& request) {
+          messages_.push_back(request);
+          return answer_;
+        },
+        {}, started);
+    QVERIFY(started);
     Frame()->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(Frame()));
   }
@@ -525,13 +515,6 @@ class RegisterPageTest : public QObject {
   }
 };
 
-int main(int argc, char** argv) {
-  QTemporaryDir portDir;
-  g_portDir = portDir.path();
-  qputenv("COMPORT_DIR", portDir.path().toLocal8Bit());
-  QApplication application(argc, argv);
-  RegisterPageTest test;
-  return QTest::qExec(&test, argc, argv);
-}
+int main(int argc, char** argv) { return shell_test::Run<RegisterPageTest>(argc, argv); }
 
 #include "register_page_test.moc"
