@@ -37,15 +37,19 @@ Bench& Shared() {
   return bench;
 }
 
+// A port to the shared simulator, opened as the application opens it by hand.
+ReaderPortPtr OpenBenchPort(benchmark::State& state) {
+  Shared();
+  ReaderPortPtr port = OpenReaderPort("com1", PortSettings{460800, ProtocolBinary}, 0);
+  if (!port) state.SkipWithError("port did not open");
+  return port;
+}
+
 const std::string kBlockParameter = MakeCounted(std::string("\x01", 1));
 
 void BM_LinkExecuteReadBlock(benchmark::State& state) {
-  Shared();
-  ReaderPortPtr port = OpenReaderPort("com1", PortSettings{460800, ProtocolBinary}, 0);
-  if (!port) {
-    state.SkipWithError("port did not open");
-    return;
-  }
+  ReaderPortPtr port = OpenBenchPort(state);
+  if (!port) return;
   CDeviceGimlet2 device;
   device.port = port.get();
   std::string answer;
@@ -86,12 +90,8 @@ BENCHMARK(BM_BareWritePollRead)->UseRealTime();
 
 // A port in Poll read mode, polled every 10 ms as the terminal does: CPU time per wall time.
 void BM_PollEvery10ms(benchmark::State& state) {
-  Shared();
-  ReaderPortPtr port = OpenReaderPort("com1", PortSettings{460800, ProtocolBinary}, 0);
-  if (!port) {
-    state.SkipWithError("port did not open");
-    return;
-  }
+  ReaderPortPtr port = OpenBenchPort(state);
+  if (!port) return;
   CDeviceGimlet2 device;
   device.port = port.get();
   SetReadMode(port.get(), ReadPoll);

@@ -25,6 +25,13 @@ class LinkSim : public ::testing::Test {
     EXPECT_TRUE(simulator->Start());
     return *simulator;
   }
+  static sim::SimConfig Reader(sim::Family family, bool binary, int baudRate) {
+    sim::SimConfig config;
+    config.family = family;
+    config.binary = binary;
+    config.baudRate = baudRate;
+    return config;
+  }
   std::unique_ptr<sim::Simulator> simulator;
 };
 
@@ -108,10 +115,7 @@ TEST_F(LinkSim, ProbeFindsTheRateAndProtocol) {
       {19200, false, kProbeUserPort, true},
   };
   for (const ProbeCase& c : cases) {
-    sim::SimConfig config;
-    config.family = sim::Family::Gimlet2;
-    config.binary = c.binary;
-    config.baudRate = c.baud;
+    sim::SimConfig config = Reader(sim::Family::Gimlet2, c.binary, c.baud);
     Start(config);
     ReaderPortPtr port = OpenReaderPort("com1", PortSettings{}, c.flags);
     ASSERT_EQ(port != nullptr, c.found) << c.baud;
@@ -133,9 +137,7 @@ TEST_F(LinkSim, AsciiProbeAcceptsWithoutTryingBinary) {
 }
 
 TEST_F(LinkSim, StationScanAndAddressing) {
-  sim::SimConfig config;
-  config.binary = true;
-  config.baudRate = 115200;
+  sim::SimConfig config = Reader(sim::Family::Gimlet2, true, 115200);
   config.stations = {0x03, 0x07, 0x0B};
   sim::Simulator& s = Start(config);
 
@@ -161,9 +163,7 @@ TEST_F(LinkSim, StationScanAndAddressing) {
 }
 
 TEST_F(LinkSim, TwoReadersAndAnAsciiReaderWithoutStationIds) {
-  sim::SimConfig config;
-  config.binary = true;
-  config.baudRate = 115200;
+  sim::SimConfig config = Reader(sim::Family::Gimlet2, true, 115200);
   config.stations = {0x03, 0x07};
   Start(config);
   ReaderPortPtr port = OpenReaderPort("com1", PortSettings{115200, ProtocolBinary}, 0);
@@ -181,9 +181,7 @@ TEST_F(LinkSim, TwoReadersAndAnAsciiReaderWithoutStationIds) {
 }
 
 TEST_F(LinkSim, AddressPrefixIsDetectedAndStripped) {
-  sim::SimConfig config;
-  config.binary = true;
-  config.baudRate = 115200;
+  sim::SimConfig config = Reader(sim::Family::Gimlet2, true, 115200);
   config.prefix = true;
   config.stations = {0x09};
   Start(config);
@@ -201,10 +199,7 @@ TEST_F(LinkSim, AddressPrefixIsDetectedAndStripped) {
 }
 
 TEST_F(LinkSim, UnknownAndSilentReaders) {
-  sim::SimConfig config;
-  config.family = sim::Family::Unknown;
-  config.binary = true;
-  config.baudRate = 460800;
+  sim::SimConfig config = Reader(sim::Family::Unknown, true, 460800);
   Start(config);
   ReaderSession session;
   // Nothing answers the probe.
@@ -237,9 +232,7 @@ TEST_F(LinkSim, UnknownAndSilentReaders) {
 }
 
 TEST_F(LinkSim, HalyardZeroOpensByHandAndAnswersThroughLineRepair) {
-  sim::SimConfig config;
-  config.family = sim::Family::Halyard0;
-  config.baudRate = 38400;
+  sim::SimConfig config = Reader(sim::Family::Halyard0, false, 38400);
   Start(config);
   ReaderSession session;
   OpenRequest manual;
@@ -256,10 +249,7 @@ TEST_F(LinkSim, HalyardZeroOpensByHandAndAnswersThroughLineRepair) {
 }
 
 TEST_F(LinkSim, ApplyBaudSettingsWritesTheRegistersAndResets) {
-  sim::SimConfig config;
-  config.family = sim::Family::Gimlet2;
-  config.binary = true;
-  config.baudRate = 115200;
+  sim::SimConfig config = Reader(sim::Family::Gimlet2, true, 115200);
   sim::Simulator& s = Start(config);
   s.SetRegister(0x01, 0x0C, 0xF8 | 0x04);
   s.SetRegister(0x01, 0x0B, 0x00);
