@@ -123,13 +123,6 @@ int Apply(const CliOptions& options) {
   return 0;
 }
 
-bool IsResetLine(const ParsedTerminalLine& line, bool ascii) {
-  const bool noData = ascii ? line.data.empty() : CountedData(line.data).empty();
-  std::string command = line.command;
-  for (char& c : command) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return noData && (command == "x" || command == "reset");
-}
-
 // The lines to exchange: each LINE, or the lines of the macro a quoted LINE names.
 bool ExpandLines(const CliOptions& options, std::vector<std::string>& lines) {
   MacroTable macros;
@@ -166,14 +159,14 @@ int Send(const CliOptions& options) {
   for (const std::string& text : lines) {
     const ParsedTerminalLine line = ParseTerminalLine(text, session.Device(), session.AsciiMode(), false);
     if (line.hasRemark) pendingRemark = line.remark;
-    if (IsResetLine(line, session.AsciiMode())) {
+    if (IsResetLine(line.command, line.data, session.AsciiMode())) {
       // As the terminal does: close the reader and open it again.
       session.Close();
       if (const int rc = OpenSession(session, options)) return rc;
       continue;
     }
-    const bool noData = session.AsciiMode() ? line.data.empty() : CountedData(line.data).empty();
-    if (line.command.empty() && noData) continue;  // a remark alone: it waits for the next answer
+    // A remark alone sends nothing; the remark waits for the next answer.
+    if (IsEmptyLine(line.command, line.data, session.AsciiMode())) continue;
     SetBroadcast(session.Device(), options.broadcast);
     std::string answer;
     ExecuteCommand(line.data, line.command, session.Device(), answer);

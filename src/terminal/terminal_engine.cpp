@@ -20,17 +20,12 @@ bool TerminalEngine::IsActive() const {
   return (options.loop || macroIndex_ >= 0) && (!pendingCommand_.empty() || !pendingData_.empty());
 }
 
-bool TerminalEngine::HasNoData(const std::string& data) const {
-  return Ascii() ? data.empty() : CountedData(data).empty();
-}
-
 bool TerminalEngine::IsResetLine(const std::string& command, const std::string& data) const {
-  if (!EqualsNoCase(command, "x") && !EqualsNoCase(command, "reset")) return false;
-  return HasNoData(data);
+  return ::IsResetLine(command, data, Ascii());
 }
 
 bool TerminalEngine::IsEmptyLine(const std::string& command, const std::string& data) const {
-  return command.empty() && HasNoData(data);
+  return ::IsEmptyLine(command, data, Ascii());
 }
 
 void TerminalEngine::AddToHistory(std::string_view text) {

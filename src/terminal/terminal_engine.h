@@ -96,7 +96,6 @@ class TerminalEngine {
 
   CReaderDevice* Device() const;
   bool Ascii() const;
-  bool HasNoData(const std::string& data) const;
   bool IsResetLine(const std::string& command, const std::string& data) const;
   // Nothing to send: no command and no data (a line that is only a remark).
   bool IsEmptyLine(const std::string& command, const std::string& data) const;

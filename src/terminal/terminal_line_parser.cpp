@@ -1,6 +1,7 @@
 #include "terminal/terminal_line_parser.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "common/hex_text.h"
 #include "common/reader_buffer.h"
@@ -72,4 +73,22 @@ ParsedTerminalLine ParseTerminalLine(std::string_view input, const CReaderDevice
     parsed.data = MakeCounted(HexPairsToBytes(hex));
   }
   return parsed;
+}
+
+namespace {
+bool HasNoData(std::string_view data, bool asciiMode) { return asciiMode ? data.empty() : CountedData(data).empty(); }
+
+bool EqualsLower(std::string_view text, std::string_view lower) {
+  return text.size() == lower.size() &&
+         std::equal(text.begin(), text.end(), lower.begin(),
+                    [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+}
+}  // namespace
+
+bool IsResetLine(std::string_view command, std::string_view data, bool asciiMode) {
+  return (EqualsLower(command, "x") || EqualsLower(command, "reset")) && HasNoData(data, asciiMode);
+}
+
+bool IsEmptyLine(std::string_view command, std::string_view data, bool asciiMode) {
+  return command.empty() && HasNoData(data, asciiMode);
 }

@@ -309,6 +309,15 @@ TEST(TerminalLineParser, CommandDataAndRemark) {
     EXPECT_EQ(p.remark, c.remark) << c.line;
     EXPECT_EQ(p.hasRemark, c.hasRemark) << c.line;
   }
+  // Lines that send nothing: a reset (the terminal reopens the reader) or only a remark.
+  EXPECT_TRUE(IsResetLine("X", "", true));
+  EXPECT_TRUE(IsResetLine("Reset", std::string(1, '\0'), false));  // binary count 0
+  EXPECT_FALSE(IsResetLine("reset", "00", true));
+  EXPECT_FALSE(IsResetLine("reset", std::string("\x01\x00", 2), false));
+  EXPECT_FALSE(IsResetLine("xx", "", true));
+  EXPECT_TRUE(IsEmptyLine("", std::string(1, '\0'), false));
+  EXPECT_FALSE(IsEmptyLine("", " ", true));
+
   // Without a reader every command is raw: blanks go.
   EXPECT_EQ(ParseTerminalLine("read block:01", nullptr, true, false).command, "readblock");
 }
