@@ -22,7 +22,7 @@
 #include "app/toolbar_icons.h"
 #include "app/window_snapper.h"
 #include "link/reader_link.h"
-#include "pages/view_register.h"
+#include "registers/view_register.h"
 #include "platform/port_names.h"
 
 CMainFrame::CMainFrame() {
@@ -274,7 +274,6 @@ void CMainFrame::FillPortSelector() {
 
 void CMainFrame::OnPortSelected(int index) {
   if (index < 0) return;
-  if (CMarlinApp* app = TheApp()) app->portName = portSelector_->itemText(index).toStdString();
   const QString device = portSelector_->itemData(index, Qt::ToolTipRole).toString();
   portSelector_->setToolTip(QStringLiteral("Set Communication Device\n") + device);
   statusBar()->showMessage(device);
@@ -338,7 +337,7 @@ void CMainFrame::OnAbout() {
 void CMainFrame::closeEvent(QCloseEvent* event) {
   if (view_ == nullptr) return QMainWindow::closeEvent(event);
   view_->CloseReader();
-  for (QWidget* window : {view_->TerminalWindow(), view_->DesToolWindow(), view_->EditRegisterWindow()}) {
+  for (QWidget* window : {view_->TerminalWindow(), view_->DesToolWindow(), static_cast<QWidget*>(view_->EditRegisterWindow())}) {
     if (window != nullptr) window->hide();
   }
   QMainWindow::closeEvent(event);

@@ -10,19 +10,11 @@
 #include <string>
 
 #include "app/reader_session.h"
+#include "widgets/page_services.h"
 
 class CMainFrame;
 class CMarlinDoc;
 class CMarlinView;
-
-// A message box as the program asks it; tests can answer it instead of a user.
-struct MessageRequest {
-  QString text;
-  QString title;
-  QMessageBox::Icon icon = QMessageBox::NoIcon;
-  QMessageBox::StandardButtons buttons = QMessageBox::Ok;
-  QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
-};
 
 class CMarlinApp : public QObject {
   Q_OBJECT
@@ -35,13 +27,9 @@ class CMarlinApp : public QObject {
   // program.
   bool InitInstance(const QStringList& arguments);
 
-  // Application-wide reader state. Port and device belong to the session; only the view's
-  // open/close flow opens or closes it.
-  std::string portName = "com";
+  // Application-wide reader state: port, device, family, protocol mode and baud rate belong to
+  // the session; only the view's open/close flow opens or closes it.
   ReaderSession session;
-  int ReaderFamily = -1;
-  bool AsciiMode = true;
-  int32_t baudRate = 9600;
   std::string macroFilePath;
   int snapDistance = 8;
 

@@ -1,6 +1,7 @@
 #include "app/marlin_view.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QEvent>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -10,11 +11,10 @@
 #include <QThread>
 #include <QVBoxLayout>
 
-#include "app/wait_cursor.h"
 #include "app/connection_dialogs.h"
 #include "app/main_frame.h"
 #include "app/marlin_app.h"
-#include "app/property_page.h"
+#include "widgets/property_page.h"
 #include "app/settings_format.h"
 #include "app/tool_windows.h"
 #include "app/window_snapper.h"
@@ -25,19 +25,14 @@
 #include "pages/view_ksw.h"
 #include "pages/view_myds.h"
 #include "pages/view_operations.h"
-#include "pages/view_register.h"
+#include "registers/view_register.h"
 #include "pages/view_ticketing.h"
 #include "pages/view_wiegand.h"
 #include "registers/edit_register.h"
-#ifdef QUILLON_HAVE_TERMINAL
+#include "registers/view_register.h"
 #include "terminal/dialog_terminal.h"
-#endif
-#ifdef QUILLON_HAVE_EDIT_REGISTER
-#include "registers/edit_register.h"
-#endif
-#ifdef QUILLON_HAVE_DES_TOOL
-#include "tools/des_tool.h"
-#endif
+#include "widgets/property_page.h"
+#include "widgets/wait_cursor.h"
 
 namespace {
 
@@ -52,8 +47,6 @@ constexpr std::array<int, CMarlinView::TabCount> kSerializeOrder{
     CMarlinView::TabRegister, CMarlinView::TabOperations, CMarlinView::TabIsoCommands, CMarlinView::TabKSW,
     CMarlinView::TabTicketing, CMarlinView::TabDESFire,   CMarlinView::TabMyDS,       CMarlinView::TabWiegand,
     CMarlinView::TabFirmware, CMarlinView::TabJewelTag};
-
-
 
 }  // namespace
 
@@ -104,49 +97,38 @@ CMarlinView::~CMarlinView() {
 }
 
 void CMarlinView::CreateToolWindows() {
-#ifdef QUILLON_HAVE_TERMINAL
   CMarlinApp* app = TheApp();
   // The terminal's reset closes the reader and opens it again.
-  auto* terminal = new CDialogTerminal(
-      app->session,
-      [this] {
-        OnOpenCloseReader();
-        OnOpenCloseReader();
-      },
-      app->macroFilePath, frame_);
-#else
-  auto* terminal = new CPlaceholderTerminal(frame_);
-#endif
+  auto* terminal = new CDialogTerminal(app->session, [this] { ReopenReader(); }, app->macroFilePath, frame_);
   terminalWindow_ = terminal;
   terminal_ = terminal;
-#ifdef QUILLON_HAVE_DES_TOOL
-  desToolWindow_ = new CDESTool(frame_);
-#else
   desToolWindow_ = new CPlaceholderToolWindow(QStringLiteral("DES Encryption / Decryption"), QSize(360, 220), frame_);
-#endif
-  editRegisterWindow_ = new CEditRegister(frame_);
-  for (QWidget* window : {terminalWindow_.data(), desToolWindow_.data(), editRegisterWindow_.data()}) {
+  editRegisterWindow_ = new CEditRegister(app->session, frame_);
+  for (QWidget* window : {terminalWindow_.data(), desToolWindow_.data(), static_cast<QWidget*>(editRegisterWindow_)}) {
     window->hide();
-    window->installEventFilter(this);
-    if (frame_->Snapper() != nullptr) frame_->Snapper()->AddWindow(window);
+    AddToolWindow(window);
   }
 }
 
 void CMarlinView::CreatePages() {
-  pages_[TabRegister] = new CViewRegister;
-  pages_[TabOperations] = new CViewOperations;
-  pages_[TabIsoCommands] = new CViewIsoCommands;
-  pages_[TabKSW] = new CViewKSW;
-  pages_[TabTicketing] = new CViewTicketing;
-  pages_[TabDESFire] = new CViewDESFire;
-  pages_[TabMyDS] = new CViewMyDS;
-  pages_[TabWiegand] = new CViewWiegand;
-  pages_[TabJewelTag] = new CViewJewelTag;
-  pages_[TabFirmware] = new CViewFirmware;
+  auto* registerPage = new CViewRegister(*this);
+  registerPage->SetEditRegister(editRegisterWindow_);
+  pages_[TabRegister] = registerPage;
+  pages_[TabOperations] = new CViewOperations(*this);
+  pages_[TabIsoCommands] = new CViewIsoCommands(*this);
+  pages_[TabKSW] = new CViewKSW(*this);
+  pages_[TabTicketing] = new CViewTicketing(*this);
+  pages_[TabDESFire] = new CViewDESFire(*this);
+  pages_[TabMyDS] = new CViewMyDS(*this);
+  pages_[TabWiegand] = new CViewWiegand(*this);
+  pages_[TabJewelTag] = new CViewJewelTag(*this);
+  pages_[TabFirmware] = new CViewFirmware(*this);
   for (CPropertyPage* page : pages_) sheet_->addTab(page, page->Title());
 }
 
 CViewRegister* CMarlinView::RegisterPage() const { return dynamic_cast<CViewRegister*>(pages_[TabRegister]); }
+
+CEditRegister* CMarlinView::EditRegisterWindow() const { return editRegisterWindow_; }
 
 void CMarlinView::ReplacePage(int tab, CPropertyPage* page) {
   if (tab < 0 || tab >= TabCount || page == nullptr) return;
@@ -190,7 +172,7 @@ void CMarlinView::OnOpenCloseReader() {
 
 void CMarlinView::OpenReader() {
   CMarlinApp* app = TheApp();
-  app->portName = frame_->PortSelectorText().toStdString();
+  const std::string portName = frame_->PortSelectorText().toStdString();
   OpenRequest request;
   request.probe = probeFlag;
   request.fast = fastFlag;
@@ -205,7 +187,7 @@ void CMarlinView::OpenReader() {
     QGuiApplication::restoreOverrideCursor();
     return dialog.ChosenId();
   };
-  const OpenResult result = app->session.Open(app->portName, request, chooser);
+  const OpenResult result = app->session.Open(portName, request, chooser);
   if (result == OpenResult::PortFailed) {
     app->Error(QStringLiteral("Can not open communication device!"));
     return;
@@ -215,8 +197,6 @@ void CMarlinView::OpenReader() {
     return;
   }
 
-  app->AsciiMode = app->session.AsciiMode();
-  app->ReaderFamily = app->session.ReaderFamily();
   const std::string version = app->session.VersionText();
   if (version.rfind("Bootloader", 0) == 0) {
     for (int tab = 0; tab < sheet_->count(); ++tab) {
@@ -238,9 +218,7 @@ void CMarlinView::CommonEnd() {
   CMarlinApp* app = TheApp();
   terminal_->RefreshCommandList();
   for (int tab : kReaderChangedOrder) pages_[static_cast<size_t>(tab)]->OnReaderChanged();
-  if (auto* editRegister = dynamic_cast<EditRegisterServices*>(editRegisterWindow_.data())) {
-    editRegister->UpdateEditRegister();
-  }
+  if (editRegisterWindow_) editRegisterWindow_->UpdateEditRegister();
   pages_[TabRegister]->ApplyPending = 0;
   frame_->EnableCommand(CMainFrame::Command::ApplySettings, false);
   if (app->Port() != nullptr) SetReadMode(app->Port(), ReadPoll);
@@ -266,8 +244,12 @@ void CMarlinView::OnFactoryDefaults() {
 }
 
 void CMarlinView::OnApplySettings() {
+  ApplySettings(RegisterPage() != nullptr ? RegisterPage()->ChosenBaudRate() : 9600);
+}
+
+void CMarlinView::ApplySettings(int32_t chosenBaudRate) {
   CMarlinApp* app = TheApp();
-  if (app->baudRate > 115200) {
+  if (chosenBaudRate > 115200) {
     const auto answer = app->Message(
         {QStringLiteral("Attention: Only USB reader devices supporting higher baud rates!\n"
                         "You are not able to communicate with serial reader devices any more!\n\n"
@@ -365,3 +347,59 @@ void CMarlinView::PlaceToolWindows() {
   // Edit register: left edge at the main window's right edge, same top.
   editRegisterWindow_->move(main.left() + main.width(), main.top());
 }
+
+// ---- Page services ----
+
+ReaderSession& CMarlinView::Session() { return TheApp()->session; }
+
+void CMarlinView::LogAnswer(const std::string& text, bool binary, int colour) {
+  terminal_->LogAnswer(text, binary, colour);
+}
+
+void CMarlinView::StopPolling() { terminal_->StopPolling(); }
+
+void CMarlinView::StartPolling() { terminal_->StartPolling(); }
+
+void CMarlinView::RefreshRegisterDisplay() {
+  if (RegisterPage() != nullptr) RegisterPage()->RefreshDisplay();
+}
+
+void CMarlinView::ReadAllRegisters() {
+  if (RegisterPage() != nullptr) RegisterPage()->ReadAllRegisters();
+}
+
+void CMarlinView::SetRegisterApplyPending() { pages_[TabRegister]->ApplyPending = 1; }
+
+bool CMarlinView::ReopenReader() {
+  if (TheApp()->session.IsOpen()) OnOpenCloseReader();
+  OnOpenCloseReader();
+  return TheApp()->session.IsOpen();
+}
+
+void CMarlinView::EnableApplySettings(bool enabled) {
+  frame_->EnableCommand(CMainFrame::Command::ApplySettings, enabled);
+}
+
+bool CMarlinView::ApplySettingsEnabled() const {
+  return frame_->IsCommandEnabled(CMainFrame::Command::ApplySettings);
+}
+
+void CMarlinView::EnableDocumentCommands(bool enabled, bool readerOpen) {
+  for (auto command : {CMainFrame::Command::FactoryDefaults, CMainFrame::Command::FileOpen,
+                       CMainFrame::Command::FileSave, CMainFrame::Command::FileSaveAs}) {
+    frame_->EnableCommand(command, enabled);
+  }
+  frame_->PortSelector()->setEnabled(!readerOpen);
+}
+
+void CMarlinView::UpdateCommandStates() { frame_->UpdateCommandStates(); }
+
+bool CMarlinView::IsActivePage(const QWidget* page) const { return sheet_->currentWidget() == page; }
+
+void CMarlinView::AddToolWindow(QWidget* window) {
+  if (window == nullptr) return;
+  window->installEventFilter(this);
+  if (frame_->Snapper() != nullptr) frame_->Snapper()->AddWindow(window);
+}
+
+QMessageBox::StandardButton CMarlinView::Message(const MessageRequest& request) { return TheApp()->Message(request); }

@@ -8,12 +8,14 @@
 #include <cstdint>
 #include <string>
 
-#include "app/terminal_services.h"
+#include "widgets/page_services.h"
+#include "widgets/terminal_services.h"
 
 class QLabel;
 class CMainFrame;
 class CPropertyPage;
 class CViewRegister;
+class CEditRegister;
 
 // The property sheet. Shortcuts of the main window are window-wide in Qt, so they keep working
 // while a page has the focus.
@@ -23,7 +25,8 @@ class CPropertySheetExt : public QTabWidget {
   explicit CPropertySheetExt(QWidget* parent = nullptr) : QTabWidget(parent) {}
 };
 
-class CMarlinView : public QWidget {
+// The view is the page host: it hands itself to every page as the page services.
+class CMarlinView : public QWidget, public PageServices {
   Q_OBJECT
  public:
   // Tab order of the pages.
@@ -52,7 +55,9 @@ class CMarlinView : public QWidget {
   // The open/close toggle: closes an open reader, otherwise opens one.
   void OnOpenCloseReader();
   void OnFactoryDefaults();
+  // Apply Settings with the baud rate chosen on the register page.
   void OnApplySettings();
+  void ApplySettings(int32_t chosenBaudRate);
   void OnSetRegisterNow();
   bool RegisterControlHasFocus() const;
   // Closing the view: resets and closes an open reader.
@@ -66,11 +71,28 @@ class CMarlinView : public QWidget {
   TerminalServices* Terminal() const { return terminal_; }
   QWidget* TerminalWindow() const { return terminalWindow_; }
   QWidget* DesToolWindow() const { return desToolWindow_; }
-  QWidget* EditRegisterWindow() const { return editRegisterWindow_; }
+  CEditRegister* EditRegisterWindow() const;
   void ShowTerminalWindow(bool show);
   void ToggleToolWindow(QWidget* window);
   // Start-up placement: terminal left of the main window, edit register right of it.
   void PlaceToolWindows();
+
+  // PageServices.
+  ReaderSession& Session() override;
+  void LogAnswer(const std::string& text, bool binary, int colour) override;
+  void StopPolling() override;
+  void StartPolling() override;
+  void RefreshRegisterDisplay() override;
+  void ReadAllRegisters() override;
+  void SetRegisterApplyPending() override;
+  bool ReopenReader() override;
+  void EnableApplySettings(bool enabled) override;
+  bool ApplySettingsEnabled() const override;
+  void EnableDocumentCommands(bool enabled, bool readerOpen) override;
+  void UpdateCommandStates() override;
+  bool IsActivePage(const QWidget* page) const override;
+  void AddToolWindow(QWidget* window) override;
+  QMessageBox::StandardButton Message(const MessageRequest& request) override;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -89,7 +111,6 @@ class CMarlinView : public QWidget {
   std::array<CPropertyPage*, TabCount> pages_{};
   QPointer<QWidget> terminalWindow_;
   QPointer<QWidget> desToolWindow_;
-  QPointer<QWidget> editRegisterWindow_;
+  QPointer<CEditRegister> editRegisterWindow_;
   TerminalServices* terminal_ = nullptr;
-  TerminalServices inertTerminal_;
 };

@@ -10,7 +10,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-#include "app/wait_cursor.h"
+#include "widgets/wait_cursor.h"
 #include "app/dialog_logic.h"
 #include "app/marlin_app.h"
 #include "link/identification.h"

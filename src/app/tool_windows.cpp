@@ -5,6 +5,3 @@ CPlaceholderToolWindow::CPlaceholderToolWindow(const QString& title, QSize size,
   setWindowTitle(title);
   resize(size);
 }
-
-CPlaceholderTerminal::CPlaceholderTerminal(QWidget* parent)
-    : CPlaceholderToolWindow(QStringLiteral("Terminal"), QSize(330, 520), parent) {}

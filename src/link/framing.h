@@ -33,3 +33,22 @@ std::vector<uint8_t> ScanStationIds(CReaderPort* port);
 void SetReadMode(CReaderPort* port, uint8_t mode);
 uint8_t GetReadMode(const CReaderPort* port);
 uint8_t GetProtocolMode(const CReaderPort* port);
+
+// Sets a read mode for the length of a scope and puts the port's previous mode back at its end,
+// on every path out. A null port is left alone.
+class ReadModeGuard {
+ public:
+  explicit ReadModeGuard(CReaderPort* port, uint8_t mode = ReadNormal)
+      : port_(port), saved_(port != nullptr ? GetReadMode(port) : ReadNormal) {
+    if (port_ != nullptr) SetReadMode(port_, mode);
+  }
+  ~ReadModeGuard() {
+    if (port_ != nullptr) SetReadMode(port_, saved_);
+  }
+  ReadModeGuard(const ReadModeGuard&) = delete;
+  ReadModeGuard& operator=(const ReadModeGuard&) = delete;
+
+ private:
+  CReaderPort* port_;
+  uint8_t saved_;
+};

@@ -1,3 +1,3 @@
 #include "pages/view_desfire.h"
 
-CViewDESFire::CViewDESFire(QWidget* parent) : CPropertyPage(QStringLiteral("DESFire"), parent) {}
+CViewDESFire::CViewDESFire(PageServices& services, QWidget* parent) : CPropertyPage(services, QStringLiteral("DESFire"), parent) {}

@@ -1,3 +1,3 @@
 #include "pages/view_firmware.h"
 
-CViewFirmware::CViewFirmware(QWidget* parent) : CPropertyPage(QStringLiteral("Firmware"), parent) {}
+CViewFirmware::CViewFirmware(PageServices& services, QWidget* parent) : CPropertyPage(services, QStringLiteral("Firmware"), parent) {}

@@ -1,9 +1,9 @@
 #pragma once
 // Page "Firmware" of the property sheet. Still empty: it implements the page hooks and writes nothing.
-#include "app/property_page.h"
+#include "widgets/property_page.h"
 
 class CViewFirmware : public CPropertyPage {
   Q_OBJECT
  public:
-  explicit CViewFirmware(QWidget* parent = nullptr);
+  explicit CViewFirmware(PageServices& services, QWidget* parent = nullptr);
 };

@@ -1,3 +1,3 @@
 #include "pages/view_iso_commands.h"
 
-CViewIsoCommands::CViewIsoCommands(QWidget* parent) : CPropertyPage(QStringLiteral("ISO Commands"), parent) {}
+CViewIsoCommands::CViewIsoCommands(PageServices& services, QWidget* parent) : CPropertyPage(services, QStringLiteral("ISO Commands"), parent) {}

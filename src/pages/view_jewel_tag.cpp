@@ -1,3 +1,3 @@
 #include "pages/view_jewel_tag.h"
 
-CViewJewelTag::CViewJewelTag(QWidget* parent) : CPropertyPage(QStringLiteral("Jewel"), parent) {}
+CViewJewelTag::CViewJewelTag(PageServices& services, QWidget* parent) : CPropertyPage(services, QStringLiteral("Jewel"), parent) {}

@@ -1,9 +1,9 @@
 #pragma once
 // Page "Jewel" of the property sheet. Still empty: it implements the page hooks and writes nothing.
-#include "app/property_page.h"
+#include "widgets/property_page.h"
 
 class CViewJewelTag : public CPropertyPage {
   Q_OBJECT
  public:
-  explicit CViewJewelTag(QWidget* parent = nullptr);
+  explicit CViewJewelTag(PageServices& services, QWidget* parent = nullptr);
 };

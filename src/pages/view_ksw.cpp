@@ -1,3 +1,3 @@
 #include "pages/view_ksw.h"
 
-CViewKSW::CViewKSW(QWidget* parent) : CPropertyPage(QStringLiteral("KSW"), parent) {}
+CViewKSW::CViewKSW(PageServices& services, QWidget* parent) : CPropertyPage(services, QStringLiteral("KSW"), parent) {}

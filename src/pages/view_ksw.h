@@ -1,9 +1,9 @@
 #pragma once
 // Page "KSW" of the property sheet. Still empty: it implements the page hooks and writes nothing.
-#include "app/property_page.h"
+#include "widgets/property_page.h"
 
 class CViewKSW : public CPropertyPage {
   Q_OBJECT
  public:
-  explicit CViewKSW(QWidget* parent = nullptr);
+  explicit CViewKSW(PageServices& services, QWidget* parent = nullptr);
 };

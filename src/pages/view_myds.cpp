@@ -1,3 +1,3 @@
 #include "pages/view_myds.h"
 
-CViewMyDS::CViewMyDS(QWidget* parent) : CPropertyPage(QStringLiteral("MyD-S"), parent) {}
+CViewMyDS::CViewMyDS(PageServices& services, QWidget* parent) : CPropertyPage(services, QStringLiteral("MyD-S"), parent) {}

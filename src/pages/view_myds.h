@@ -1,9 +1,9 @@
 #pragma once
 // Page "MyD-S" of the property sheet. Still empty: it implements the page hooks and writes nothing.
-#include "app/property_page.h"
+#include "widgets/property_page.h"
 
 class CViewMyDS : public CPropertyPage {
   Q_OBJECT
  public:
-  explicit CViewMyDS(QWidget* parent = nullptr);
+  explicit CViewMyDS(PageServices& services, QWidget* parent = nullptr);
 };

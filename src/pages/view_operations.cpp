@@ -1,3 +1,3 @@
 #include "pages/view_operations.h"
 
-CViewOperations::CViewOperations(QWidget* parent) : CPropertyPage(QStringLiteral("Std. Operations"), parent) {}
+CViewOperations::CViewOperations(PageServices& services, QWidget* parent) : CPropertyPage(services, QStringLiteral("Std. Operations"), parent) {}

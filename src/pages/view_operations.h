@@ -1,9 +1,9 @@
 #pragma once
 // Page "Std. Operations" of the property sheet. Still empty: it implements the page hooks and writes nothing.
-#include "app/property_page.h"
+#include "widgets/property_page.h"
 
 class CViewOperations : public CPropertyPage {
   Q_OBJECT
  public:
-  explicit CViewOperations(QWidget* parent = nullptr);
+  explicit CViewOperations(PageServices& services, QWidget* parent = nullptr);
 };

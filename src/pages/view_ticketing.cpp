@@ -1,3 +1,3 @@
 #include "pages/view_ticketing.h"
 
-CViewTicketing::CViewTicketing(QWidget* parent) : CPropertyPage(QStringLiteral("Ticketing"), parent) {}
+CViewTicketing::CViewTicketing(PageServices& services, QWidget* parent) : CPropertyPage(services, QStringLiteral("Ticketing"), parent) {}

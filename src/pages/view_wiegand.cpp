@@ -1,3 +1,3 @@
 #include "pages/view_wiegand.h"
 
-CViewWiegand::CViewWiegand(QWidget* parent) : CPropertyPage(QStringLiteral("Wiegand"), parent) {}
+CViewWiegand::CViewWiegand(PageServices& services, QWidget* parent) : CPropertyPage(services, QStringLiteral("Wiegand"), parent) {}

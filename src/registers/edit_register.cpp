@@ -13,8 +13,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/hex_edit.h"
-#include "app/marlin_app.h"
+#include "widgets/hex_edit.h"
 #include "common/hex_text.h"
 #include "registers/register_model.h"
 
@@ -65,8 +64,8 @@ QSize CUpDownControl::sizeHint() const {
   return {width, QAbstractSpinBox::sizeHint().height()};
 }
 
-CEditRegister::CEditRegister(QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
+CEditRegister::CEditRegister(const ReaderSession& session, QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), session_(session) {
   setWindowTitle(QStringLiteral("Edit Register"));
 
   label_ = new QLabel(QStringLiteral("Register"));
@@ -121,10 +120,7 @@ CEditRegister::CEditRegister(QWidget* parent)
   ResetEditRegister();
 }
 
-bool CEditRegister::ReaderOpen() const {
-  const CMarlinApp* app = TheApp();
-  return app != nullptr && app->session.IsOpen();
-}
+bool CEditRegister::ReaderOpen() const { return session_.IsOpen(); }
 
 void CEditRegister::SetControlsEnabled(bool enabled) {
   for (QWidget* w : std::initializer_list<QWidget*>{label_, hex_, decimal_, spin_, slider_, description_, defaultButton_})

@@ -7,10 +7,11 @@
 #include <QWidget>
 #include <cstdint>
 
-#include "app/tool_windows.h"
+#include "app/reader_session.h"
+
+#include <QLineEdit>
 
 class QLabel;
-#include <QLineEdit>
 class QPushButton;
 class QSlider;
 class CHexEdit;
@@ -41,10 +42,11 @@ class CUpDownControl : public QAbstractSpinBox {
   int position_ = 0;
 };
 
-class CEditRegister : public QWidget, public EditRegisterServices {
+class CEditRegister : public QWidget {
   Q_OBJECT
  public:
-  explicit CEditRegister(QWidget* parent = nullptr);
+  // `session` tells whether a reader is open.
+  explicit CEditRegister(const ReaderSession& session, QWidget* parent = nullptr);
 
   // The focused field of the register page becomes the target.
   void AttachRegister(QLineEdit* target, const QString& name, int address);
@@ -56,7 +58,7 @@ class CEditRegister : public QWidget, public EditRegisterServices {
   // All controls disabled, no target, texts back to "Register" and "Description".
   void ResetEditRegister();
   // After every open or close of the reader.
-  void UpdateEditRegister() override;
+  void UpdateEditRegister();
 
   QLineEdit* Target() const { return target_; }
   int CurrentAddress() const { return currentAddress_; }
@@ -97,4 +99,5 @@ class CEditRegister : public QWidget, public EditRegisterServices {
   int specialAddress_ = -1;
   int modulationIndex_ = 0;
   bool settingPosition_ = false;
+  const ReaderSession& session_;
 };

@@ -16,15 +16,12 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 
-#include "app/wait_cursor.h"
-#include "app/hex_edit.h"
-#include "app/main_frame.h"
-#include "app/marlin_app.h"
-#include "app/marlin_view.h"
 #include "app/settings_format.h"
 #include "common/hex_text.h"
 #include "registers/edit_register.h"
 #include "registers/register_commands.h"
+#include "widgets/hex_edit.h"
+#include "widgets/wait_cursor.h"
 
 namespace {
 
@@ -58,7 +55,8 @@ QWidget* TabPanel(QTabBar* tabs, QLayout* content) {
 
 }  // namespace
 
-CViewRegister::CViewRegister(QWidget* parent) : CPropertyPage(QStringLiteral("Register Settings"), parent) {
+CViewRegister::CViewRegister(PageServices& services, QWidget* parent)
+    : CPropertyPage(services, QStringLiteral("Register Settings"), parent) {
   // Protocol and baud rate.
   ascii_ = new QRadioButton(QStringLiteral("ASCII"));
   binary_ = new QRadioButton(QStringLiteral("Binary"));
@@ -175,29 +173,13 @@ CViewRegister::CViewRegister(QWidget* parent) : CPropertyPage(QStringLiteral("Re
 
 // ---- Application state ----
 
-int CViewRegister::Family() const {
-  const CMarlinApp* app = TheApp();
-  if (app == nullptr || !app->session.IsOpen()) return 0;
-  return app->ReaderFamily < 0 ? 0 : app->ReaderFamily;
-}
+int CViewRegister::Family() const { return std::max(0, Services().ReaderFamily()); }
 
-bool CViewRegister::ReaderOpen() const {
-  const CMarlinApp* app = TheApp();
-  return app != nullptr && app->session.IsOpen();
-}
+bool CViewRegister::ReaderOpen() const { return Services().ReaderOpen(); }
 
-bool CViewRegister::IsActivePage() const {
-  const CMarlinApp* app = TheApp();
-  if (app != nullptr && app->view != nullptr) return app->view->Sheet()->currentWidget() == this;
-  return isVisible();
-}
+bool CViewRegister::IsActivePage() const { return Services().IsActivePage(this); }
 
-CEditRegister* CViewRegister::Editor() const {
-  if (editor_) return editor_;
-  const CMarlinApp* app = TheApp();
-  if (app == nullptr || app->view == nullptr) return nullptr;
-  return dynamic_cast<CEditRegister*>(app->view->EditRegisterWindow());
-}
+CEditRegister* CViewRegister::Editor() const { return editor_; }
 
 void CViewRegister::MarkChanged() {
   if (IsActivePage()) {
@@ -209,8 +191,6 @@ void CViewRegister::MarkChanged() {
 
 void CViewRegister::SetChosenBaudRate(int code) {
   chosenBaudRate_ = BaudCodeRate(code);
-  // The application's baud rate is the one this page shows; the shell asks about high rates by it.
-  if (CMarlinApp* app = TheApp()) app->baudRate = chosenBaudRate_;
 }
 
 // ---- Enabling, clearing, display ----
@@ -219,13 +199,7 @@ void CViewRegister::EnableControls() {
   const int family = Family();
   const bool enabled = ReaderOpen() && family != 0;
   EnableApplySettings(false);
-  if (CMarlinApp* app = TheApp(); app != nullptr && app->mainFrame != nullptr) {
-    for (auto command : {CMainFrame::Command::FactoryDefaults, CMainFrame::Command::FileOpen,
-                         CMainFrame::Command::FileSave, CMainFrame::Command::FileSaveAs}) {
-      app->mainFrame->EnableCommand(command, enabled);
-    }
-    app->mainFrame->PortSelector()->setEnabled(!ReaderOpen());
-  }
+  Services().EnableDocumentCommands(enabled, ReaderOpen());
   const int group = registerTabs_->currentIndex();
   for (int slot = 0; slot < kRegisterSlots; ++slot) {
     const bool present = enabled && RegisterAddress(family, group, slot) != 0;
@@ -361,26 +335,21 @@ void CViewRegister::OnReaderChanged() {
 }
 
 void CViewRegister::ReadAllRegisters() {
-  const CMarlinApp* app = TheApp();
   if (!ReaderOpen()) return;
-  values_ = ::ReadAllRegisters(app->Device(), app->AsciiMode, Family());
+  values_ = ::ReadAllRegisters(Services().Device(), Services().AsciiMode(), Family());
   RefreshDisplay();
 }
 
 void CViewRegister::ApplySettings() {
-  CMarlinApp* app = TheApp();
   if (!ReaderOpen()) return;
-  TerminalServices* terminal = app->view != nullptr ? app->view->Terminal() : nullptr;
-  if (terminal) terminal->StopPolling();
-  ResyncAscii(app->Port());
-  WriteAllRegisters(app->Device(), app->AsciiMode, Family(), values_);
+  PageServices& services = Services();
+  services.StopPolling();
+  ResyncAscii(services.Port());
+  WriteAllRegisters(services.Device(), services.AsciiMode(), Family(), values_);
   EnableApplySettings(false);
-  // New line settings take effect after a reset: close and reopen through the shell.
-  if (app->view != nullptr) {
-    app->view->OnOpenCloseReader();
-    app->view->OnOpenCloseReader();
-  }
-  if (terminal) terminal->StartPolling();
+  // New line settings take effect after a reset: the shell resets and reopens the reader.
+  services.ReopenReader();
+  services.StartPolling();
   ApplyPending = 0;
 }
 
@@ -404,26 +373,25 @@ bool CViewRegister::HasFocusedRegisterControl() const {
 
 void CViewRegister::SetRegisterNow() {
   if (!HasFocusedRegisterControl()) return;
-  CMarlinApp* app = TheApp();
-  TerminalServices* terminal = app->view != nullptr ? app->view->Terminal() : nullptr;
-  if (terminal) terminal->StopPolling();
+  PageServices& services = Services();
+  services.StopPolling();
   {
     WaitCursor wait;
-    ResyncAscii(app->Port());
+    ResyncAscii(services.Port());
     const int family = Family();
     if (focusKind_ == FocusKind::Register) {
       const int group = registerTabs_->currentIndex();
       const int number = RegisterImmediateNumber(family, group, focusIndex_);
-      SetRegisterImmediately(app->Device(), app->AsciiMode, static_cast<uint8_t>(number),
+      SetRegisterImmediately(services.Device(), services.AsciiMode(), static_cast<uint8_t>(number),
                              values_.registers[group][focusIndex_]);
     } else {
       const int index = flagTabs_->currentIndex();
       const int number = FlagImmediateNumber(family, index, focusIndex_);
-      SetFlagImmediately(app->Device(), app->AsciiMode, static_cast<uint8_t>(number),
+      SetFlagImmediately(services.Device(), services.AsciiMode(), static_cast<uint8_t>(number),
                          FlagImmediateState(values_.protocol[index], focusIndex_, number));
     }
   }
-  if (terminal) terminal->StartPolling();
+  services.StartPolling();
 }
 
 void CViewRegister::OnSetActive() { ApplyButtonFollowsPending(); }
@@ -586,6 +554,6 @@ bool CViewRegister::eventFilter(QObject* watched, QEvent* event) {
     focusIndex_ = in ? bit : -1;
   }
   if (!in && (watched == flagField_ || watched == operationModeField_)) PadOnFocusLoss(static_cast<QLineEdit*>(watched));
-  if (CMarlinApp* app = TheApp(); app != nullptr && app->mainFrame != nullptr) app->mainFrame->UpdateCommandStates();
+  Services().UpdateCommandStates();
   return CPropertyPage::eventFilter(watched, event);
 }

@@ -6,7 +6,8 @@
 #include <array>
 #include <cstdint>
 
-#include "app/property_page.h"
+#include "widgets/property_page.h"
+#include "registers/edit_register.h"
 #include "registers/register_model.h"
 
 class QButtonGroup;
@@ -18,12 +19,11 @@ class QRadioButton;
 class QSlider;
 class QTabBar;
 class CHexEdit;
-#include "registers/edit_register.h"
 
 class CViewRegister : public CPropertyPage {
   Q_OBJECT
  public:
-  explicit CViewRegister(QWidget* parent = nullptr);
+  explicit CViewRegister(PageServices& services, QWidget* parent = nullptr);
 
   void OnReaderChanged() override;
   void Serialize(CSettingsArchive& archive) override;
@@ -41,7 +41,7 @@ class CViewRegister : public CPropertyPage {
   // `editing`: the field the user is typing into, which keeps its text as typed.
   void RefreshDisplay(const QLineEdit* editing = nullptr);
 
-  // The edit-register window this page drives; by default the view's.
+  // The edit-register window this page drives.
   void SetEditRegister(CEditRegister* editor) { editor_ = editor; }
 
   const RegisterValues& Values() const { return values_; }

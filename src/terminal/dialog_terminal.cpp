@@ -16,7 +16,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/wait_cursor.h"
+#include "widgets/wait_cursor.h"
 #include "app/reader_session.h"
 #include "app/settings_format.h"
 #include "terminal/led_icons.h"

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "app/terminal_services.h"
+#include "widgets/terminal_services.h"
 #include "terminal/terminal_engine.h"
 
 class QCheckBox;

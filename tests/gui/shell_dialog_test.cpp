@@ -11,7 +11,7 @@
 #include <map>
 
 #include "app/connection_dialogs.h"
-#include "app/hex_edit.h"
+#include "widgets/hex_edit.h"
 #include "app/shell_dialogs.h"
 #include "shell_test_support.h"
 

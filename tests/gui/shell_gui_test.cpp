@@ -32,7 +32,7 @@
 #include "app/settings_format.h"
 #include "app/window_snapper.h"
 #include "link/reader_link.h"
-#include "pages/view_register.h"
+#include "registers/view_register.h"
 #include "shell_test_support.h"
 #include "sim/simulator.h"
 
@@ -53,8 +53,8 @@ struct Recorded {
 template <typename Base>
 class Recording : public Base, public Recorded {
  public:
-  Recording(const QString& title, std::string section, std::vector<std::string>* log)
-      : section_(std::move(section)), log_(log) {
+  Recording(PageServices& services, const QString& title, std::string section, std::vector<std::string>* log)
+      : Base(services), section_(std::move(section)), log_(log) {
     this->SetTitle(title);
   }
   void OnReaderChanged() override { Log("changed "); }
@@ -152,12 +152,12 @@ class ShellGuiTest : public QObject {
     for (int tab = 0; tab < CMarlinView::TabCount; ++tab) {
       const QString title = QString::fromLatin1(kPages[tab].title);
       if (tab == CMarlinView::TabRegister) {
-        registerPage_ = new RecordingRegisterPage(title, kPages[tab].section, &log_);
+        registerPage_ = new RecordingRegisterPage(*View(), title, kPages[tab].section, &log_);
         View()->ReplacePage(tab, registerPage_);
         pages_.push_back(registerPage_);
         recorded_.push_back(registerPage_);
       } else {
-        auto* page = new Recording<CPropertyPage>(title, kPages[tab].section, &log_);
+        auto* page = new Recording<CPropertyPage>(*View(), title, kPages[tab].section, &log_);
         View()->ReplacePage(tab, page);
         pages_.push_back(page);
         recorded_.push_back(page);
@@ -257,8 +257,8 @@ class ShellGuiTest : public QObject {
     QVERIFY(app_->session.IsOpen());
     QCOMPARE(View()->VersionText()->text(), QString::fromStdString(sim::FamilyVersionText(sim::Family::Gimlet2)));
     QVERIFY(!View()->SerialText()->text().isEmpty());
-    QCOMPARE(app_->ReaderFamily, int(FamilyGimlet2));
-    QVERIFY(app_->AsciiMode);
+    QCOMPARE(app_->session.ReaderFamily(), int(FamilyGimlet2));
+    QVERIFY(app_->session.AsciiMode());
     QCOMPARE(GetReadMode(app_->Port()), uint8_t(ReadPoll));
     // Pressed normal button, disabled fast button, and the commands that need a closed port.
     QCOMPARE(Frame()->OpenButtonImage(false), 2);
@@ -312,7 +312,7 @@ class ShellGuiTest : public QObject {
     QVERIFY2(messages_.empty(), messages_.empty() ? "" : qPrintable(messages_[0].text));
     QVERIFY(app_->session.IsOpen());
     QCOMPARE(app_->Port()->baudRate, 57600);
-    QVERIFY(!app_->AsciiMode);
+    QVERIFY(!app_->session.AsciiMode());
     QVERIFY(View()->probeFlag);  // used once
     QCOMPARE(View()->manualBaudRate, 57600);
     QCOMPARE(View()->manualProtocol, 1);
@@ -440,9 +440,8 @@ class ShellGuiTest : public QObject {
 
     // High baud rates ask first; No (the default) ends there.
     View()->Sheet()->setCurrentIndex(CMarlinView::TabRegister);
-    app_->baudRate = 230400;
     answer_ = QMessageBox::No;
-    View()->OnApplySettings();
+    View()->ApplySettings(230400);
     QCOMPARE(messages_.size(), size_t{1});
     QCOMPARE(messages_[0].title, QStringLiteral("High Baud Rates for USB reader devices"));
     QCOMPARE(messages_[0].text,
@@ -454,7 +453,7 @@ class ShellGuiTest : public QObject {
     QCOMPARE(messages_[0].defaultButton, QMessageBox::No);
     QVERIFY(LogEntries("apply ").empty());
     answer_ = QMessageBox::Yes;
-    View()->OnApplySettings();
+    View()->ApplySettings(230400);
     QCOMPARE(LogEntries("apply "), std::vector<std::string>{"Register"});
 
     // Set Register now follows the register page's focus answer while a port is open.

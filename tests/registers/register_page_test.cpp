@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "app/hex_edit.h"
+#include "widgets/hex_edit.h"
 #include "app/main_frame.h"
 #include "app/marlin_app.h"
 #include "app/marlin_view.h"
@@ -147,7 +147,7 @@ class RegisterPageTest : public QObject {
   void openingEnablesTheFamilysControls() {
     QFETCH(int, family);
     Open(family == 1 ? sim::Family::Sorrel014 : sim::Family::Gimlet2);
-    QCOMPARE(app_->ReaderFamily, family);
+    QCOMPARE(app_->session.ReaderFamily(), family);
     QFETCH(int, highestBaud);
     QFETCH(std::vector<bool>, reg1);
     QFETCH(std::vector<bool>, reg2);
@@ -168,7 +168,7 @@ class RegisterPageTest : public QObject {
     for (int i = 0; i < Page()->CardTypeList()->count(); ++i) shown << Page()->CardTypeList()->item(i)->text();
     QCOMPARE(shown, cardTypes);
     // The page shows what the reader holds.
-    QCOMPARE(Page()->Values(), ReadAllRegisters(app_->Device(), app_->AsciiMode, family));
+    QCOMPARE(Page()->Values(), ReadAllRegisters(app_->Device(), app_->session.AsciiMode(), family));
     QVERIFY(!Act(Command::ApplySettings)->isEnabled());
     QVERIFY(Act(Command::FactoryDefaults)->isEnabled());
     QVERIFY(Act(Command::FileSave)->isEnabled());
@@ -209,7 +209,7 @@ class RegisterPageTest : public QObject {
 
   void factoryDefaultsThenApplyWritesInGroupOrder() {
     Open(sim::Family::Gimlet20);
-    QCOMPARE(app_->ReaderFamily, 4);
+    QCOMPARE(app_->session.ReaderFamily(), 4);
     // A value away from its default, so that the defaults are a change.
     WriteRegister(app_->Device(), true, 0x11, 0x07);
     Page()->ReadAllRegisters();
@@ -226,7 +226,7 @@ class RegisterPageTest : public QObject {
     QCOMPARE(AsciiWrites(sim_->ReceivedBytes(), "wp"), expected);
     QCOMPARE(Eeprom(0x11), uint8_t{0x03});
     QVERIFY(app_->session.IsOpen());  // reset and reopened
-    QCOMPARE(app_->ReaderFamily, 4);
+    QCOMPARE(app_->session.ReaderFamily(), 4);
     QVERIFY(!Act(Command::ApplySettings)->isEnabled());
     QCOMPARE(Page()->ApplyPending, uint8_t{0});
   }
@@ -255,7 +255,7 @@ class RegisterPageTest : public QObject {
     QVERIFY(messages_.empty());
     QVERIFY(app_->session.IsOpen());
     QCOMPARE(app_->session.BaudRate(), 115200);
-    QVERIFY(!app_->AsciiMode);
+    QVERIFY(!app_->session.AsciiMode());
     QCOMPARE(Page()->BaudLabel()->text(), QStringLiteral("115200 Baud"));
     QVERIFY(Page()->BinaryButton()->isChecked());
 
@@ -270,7 +270,7 @@ class RegisterPageTest : public QObject {
 
   void sliderStopsAtTheFamilysHighestRate() {
     Open(sim::Family::Tamsin1);
-    QCOMPARE(app_->ReaderFamily, 5);
+    QCOMPARE(app_->session.ReaderFamily(), 5);
     Page()->BaudSlider()->setValue(6);
     QCOMPARE(Page()->BaudSlider()->value(), 4);
     QCOMPARE(Page()->BaudLabel()->text(), QStringLiteral("115200 Baud"));
@@ -283,7 +283,7 @@ class RegisterPageTest : public QObject {
 
   void setRegisterNowFollowsImmediateNumbers() {
     Open(sim::Family::Corvid1);
-    QCOMPARE(app_->ReaderFamily, 6);
+    QCOMPARE(app_->session.ReaderFamily(), 6);
     Focus(Page()->RegisterField(0));  // "Station ID": no immediate number
     QVERIFY(!Act(Command::SetRegisterNow)->isEnabled());
     Focus(Page()->RegisterField(2));  // "Timeout Value": number 0
@@ -364,7 +364,7 @@ class RegisterPageTest : public QObject {
 
   void cardTypeListOfFamily2IsASingleChoiceInProt1() {
     Open(sim::Family::Sorrel015);
-    QCOMPARE(app_->ReaderFamily, 2);
+    QCOMPARE(app_->session.ReaderFamily(), 2);
     QListWidget* list = Page()->CardTypeList();
     QCOMPARE(list->count(), 3);
     QVERIFY(!Page()->OperationModeField()->isEnabled());

@@ -1,4 +1,4 @@
-#include "app/hex_edit.h"
+#include "widgets/hex_edit.h"
 
 #include "app/dialog_logic.h"
 
