@@ -65,14 +65,15 @@ BENCHMARK(BM_LinkExecuteReadBlock)->UseRealTime();
 void BM_BareWritePollRead(benchmark::State& state) {
   Shared();
   SerialPort port;
-  if (port.Open("com1") != SerialStatus::Ok || !port.SetBaudRate(460800)) {
+  if (port.Open("com1") != SerialStatus::Ok || port.SetBaudRate(460800) != SerialStatus::Ok) {
     state.SkipWithError("port did not open");
     return;
   }
   const std::string frame("\x02\x01\x03rb\x01\x13\x03", 8);  // read block 1, station 01h
   uint8_t buffer[300];
   for (auto _ : state) {
-    port.Write(AsBytes(frame));
+    size_t written = 0;
+    port.Write(AsBytes(frame), written);
     // Read until the whole answer frame (02h 00h N data check 03h) is in.
     size_t held = 0;
     while (held < 3 || held < static_cast<size_t>(buffer[2]) + 5) {

@@ -5,11 +5,10 @@
 
 #include "common/hex_text.h"
 #include "common/reader_buffer.h"
-#include "link/reader_device.h"
+#include "link/frame_builder.h"
+#include "link/probe.h"
 
 namespace {
-constexpr uint8_t kStx = 0x02;
-constexpr uint8_t kEtx = 0x03;
 constexpr size_t kAsciiLineLimit = 512;
 constexpr size_t kFrameHoldLimit = 260;
 constexpr size_t kRawLimit = 255;
@@ -74,7 +73,7 @@ bool AsciiAddByte(CReaderPort* port, uint8_t byte) {
 enum class FrameStep { More, Complete, BadEnd };
 
 void ResetParser(CReaderPort* port) {
-  port->receiveState = 0;
+  port->receiveState = ReceiveState::WaitStx;
   port->remainingCount = 0;
   port->runningCheck = 0;
   ClearReceive(port);
@@ -84,42 +83,42 @@ FrameStep BinaryAddByte(CReaderPort* port, uint8_t byte, std::string& answer) {
   if (port->receiveCount > kFrameHoldLimit) ResetParser(port);
   StoreByte(port, byte);
   switch (port->receiveState) {
-    case 0:
-      if (byte == kStx) {
-        port->receiveState = 1;
+    case ReceiveState::WaitStx:
+      if (byte == kFrameStx) {
+        port->receiveState = ReceiveState::WaitHost;
       } else {
         ClearReceive(port);
       }
       break;
-    case 1:
+    case ReceiveState::WaitHost:
       if (byte == 0x00) {
-        port->receiveState = 2;
+        port->receiveState = ReceiveState::WaitLength;
       } else {
-        port->receiveState = 0;
+        port->receiveState = ReceiveState::WaitStx;
         ClearReceive(port);
       }
       break;
-    case 2:
+    case ReceiveState::WaitLength:
       port->remainingCount = byte;
       port->runningCheck = byte;
-      port->receiveState = 3;
+      port->receiveState = ReceiveState::InData;
       break;
-    case 3:
+    case ReceiveState::InData:
       --port->remainingCount;
       port->runningCheck ^= byte;
-      if (port->remainingCount == 0) port->receiveState = 4;
+      if (port->remainingCount == 0) port->receiveState = ReceiveState::WaitCheck;
       break;
-    case 4:
+    case ReceiveState::WaitCheck:
       if (byte == port->runningCheck) {
-        port->receiveState = 5;
+        port->receiveState = ReceiveState::WaitEtx;
       } else {
-        port->receiveState = 0;
+        port->receiveState = ReceiveState::WaitStx;
         ClearReceive(port);
       }
       break;
-    default: {
+    case ReceiveState::WaitEtx: {
       FrameStep step = FrameStep::BadEnd;
-      if (byte == kEtx) {
+      if (byte == kFrameEtx) {
         const size_t d = port->receiveCount >= 5 ? port->receiveCount - 5 : 0;
         const std::string_view data = Held(port).substr(3, d);
         if (port->addressPrefix == 1 && d >= 2) {
@@ -131,7 +130,7 @@ FrameStep BinaryAddByte(CReaderPort* port, uint8_t byte, std::string& answer) {
         step = FrameStep::Complete;
       }
       ClearReceive(port);
-      port->receiveState = 0;
+      port->receiveState = ReceiveState::WaitStx;
       return step;
     }
   }
@@ -182,10 +181,13 @@ void Receive(CReaderPort* port, int timeoutMs, std::string& answer) {
   bool firstByte = true;
   for (;;) {
     uint8_t byte = 0;
-    const int r = port->handle.ReadByte(byte);
-    if (r != 1) {
+    const SerialStatus r = port->handle.ReadByte(byte);
+    if (r != SerialStatus::Ok) {
       if (port->firstBytePending) TimerStopwatchAccumulate(port->timer);
-      if (r < 0) break;  // the device is gone: nothing more will come
+      if (r == SerialStatus::Gone) {  // the device is gone: nothing more will come
+        port->deviceGone = true;
+        break;
+      }
       if (mode == ReadNormal && highRes && !TimerCountdownExpired(port->timer)) continue;
       break;
     }
@@ -229,36 +231,6 @@ void Receive(CReaderPort* port, int timeoutMs, std::string& answer) {
 }
 }  // namespace
 
-std::string BuildFrame(const CReaderDevice* device, std::string_view letters, std::string_view parameters) {
-  if (!device || !device->port) return {};
-  if (letters.empty() && parameters.empty()) return {};
-  if (device->port->protocolMode == ProtocolAscii) {
-    std::string frame(letters);
-    frame.append(parameters);
-    return frame;
-  }
-  const std::string_view data = CountedData(parameters);
-  const uint8_t address = device->broadcast ? 0xFF : device->stationId;
-  const uint8_t length = static_cast<uint8_t>(letters.size() + data.size());
-  std::string frame;
-  frame.reserve(letters.size() + data.size() + 5);
-  frame.push_back(static_cast<char>(kStx));
-  frame.push_back(static_cast<char>(address));
-  frame.push_back(static_cast<char>(length));
-  uint8_t check = address ^ length;
-  for (char c : letters) {
-    frame.push_back(c);
-    check ^= static_cast<uint8_t>(c);
-  }
-  for (char c : data) {
-    frame.push_back(c);
-    check ^= static_cast<uint8_t>(c);
-  }
-  frame.push_back(static_cast<char>(check));
-  frame.push_back(static_cast<char>(kEtx));
-  return frame;
-}
-
 int WriteFrame(CReaderPort* port, std::string_view frame) {
   if (!port) return 0;
   if (frame.empty()) return -1;
@@ -280,8 +252,10 @@ int WriteFrame(CReaderPort* port, std::string_view frame) {
     TimerStopwatchAccumulate(port->timer);
     port->timer.stopwatchElapsed = 0.0;
   }
-  const long written = port->handle.Write(AsBytes(frame));
-  return written == static_cast<long>(frame.size()) ? static_cast<int>(written) : 0;
+  size_t written = 0;
+  const SerialStatus status = port->handle.Write(AsBytes(frame), written);
+  if (status == SerialStatus::Gone) port->deviceGone = true;
+  return status == SerialStatus::Ok ? static_cast<int>(written) : 0;
 }
 
 void CollectAnswer(CReaderPort* port, std::string& answer) {
@@ -327,13 +301,13 @@ void ResyncAscii(CReaderPort* port, int ms) {
     SetDriverTimeouts(port, 10);
     TimerStartCountdown(port->timer, ms);
     for (;;) {
-      const int r = port->handle.ReadByte(byte);
-      if (r == 1 && byte == '?') break;
-      if (r < 0 || TimerCountdownExpired(port->timer)) break;
+      const SerialStatus r = port->handle.ReadByte(byte);
+      if (r == SerialStatus::Ok && byte == '?') break;
+      if (r == SerialStatus::Gone || TimerCountdownExpired(port->timer)) break;
     }
   } else {
     SetDriverTimeouts(port, ms);
-    while (port->handle.ReadByte(byte) == 1 && byte != '?') {
+    while (port->handle.ReadByte(byte) == SerialStatus::Ok && byte != '?') {
     }
   }
   PurgeInput(port, 100);
@@ -341,23 +315,24 @@ void ResyncAscii(CReaderPort* port, int ms) {
 
 void ResyncAscii(CReaderPort* port) {
   if (!port) return;
-  const uint8_t mode = port->readMode;
-  port->readMode = ReadNormal;
+  const ReadModeGuard normal(port);
   ResyncAscii(port, port->answerTimeout);
-  port->readMode = mode;
 }
 
 std::vector<uint8_t> ScanStationIds(CReaderPort* port) {
   std::vector<uint8_t> ids;
   if (!port) return ids;
-  const uint8_t mode = port->readMode;
+  const ReadModeGuard normal(port);
   const int timeout = port->answerTimeout;
-  SetReadMode(port, ReadNormal);
 
   int scanMs = kProbeTable[0].stationScanMs;
   for (const ProbeRate& row : kProbeTable) {
     if (row.baudRate == port->baudRate) scanMs = row.stationScanMs;
   }
+  const bool ascii = port->protocolMode == ProtocolAscii;
+  // Late answers to an earlier broadcast (the probe's) would otherwise be counted again. The
+  // scan time counts from after the purge, so the readers get all of it.
+  PurgeInput(port, 10);
   TimerRecord countdown;
   TimerInit(countdown);
   if (port->highResolutionMode) {
@@ -366,11 +341,7 @@ std::vector<uint8_t> ScanStationIds(CReaderPort* port) {
   } else {
     port->answerTimeout = scanMs;
   }
-
-  const bool ascii = port->protocolMode == ProtocolAscii;
-  // Late answers to an earlier broadcast (the probe's) would otherwise be counted again.
-  PurgeInput(port, 10);
-  WriteFrame(port, ascii ? std::string_view("g") : std::string_view("\x02\xFF\x01g\x99\x03", 6));
+  WriteFrame(port, BuildFrame(port->protocolMode, kBroadcastAddress, "g", ""));
 
   std::string answer;
   for (;;) {
@@ -390,16 +361,15 @@ std::vector<uint8_t> ScanStationIds(CReaderPort* port) {
       // A reader that answers twice is still one reader.
       if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
     }
+    if (port->deviceGone || !port->handle.IsOpen()) break;  // nothing more can come
     if (port->highResolutionMode) {
       if (TimerCountdownExpired(countdown)) break;
     } else if (answer.empty()) {
       break;
     }
-    if (!port->handle.IsOpen()) break;
   }
 
   port->answerTimeout = timeout;
-  SetReadMode(port, mode);
   return ids;
 }
 

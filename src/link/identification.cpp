@@ -3,11 +3,10 @@
 #include <new>
 
 #include "common/reader_buffer.h"
+#include "link/frame_builder.h"
 
 namespace {
-bool StartsWith(std::string_view s, std::string_view prefix) {
-  return s.size() >= prefix.size() && s.substr(0, prefix.size()) == prefix;
-}
+bool StartsWith(std::string_view s, std::string_view prefix) { return s.starts_with(prefix); }
 
 // A row matches when its prefix, compared over the length of the head (the text before the
 // first "."), equals the head.
@@ -75,17 +74,11 @@ int ReaderFamilyFromVersion(std::string_view v) {
 
 ReaderDevicePtr CreateReaderDevice(CReaderPort* port, uint8_t stationId) {
   if (!port) return nullptr;
-  const uint8_t mode = port->readMode;
-  SetReadMode(port, ReadNormal);
+  const ReadModeGuard normal(port);
   ResyncAscii(port, port->answerTimeout);
 
   const bool ascii = port->protocolMode == ProtocolAscii;
-  if (ascii) {
-    WriteFrame(port, "v");
-  } else {
-    const char frame[] = {0x02, static_cast<char>(stationId), 0x01, 'v', static_cast<char>(stationId ^ 0x77), 0x03};
-    WriteFrame(port, std::string_view(frame, sizeof frame));
-  }
+  WriteFrame(port, BuildFrame(port->protocolMode, stationId, "v", ""));
   std::string answer;
   CollectAnswerTimed(port, 100, answer);
   // A reader that ends its lines with LF CR leaves the version pending; without this it could
@@ -98,11 +91,7 @@ ReaderDevicePtr CreateReaderDevice(CReaderPort* port, uint8_t stationId) {
   if (!device) {
     bool accepted = false;
     if (ascii ? StartsWith(version, "?") : version.empty()) {
-      if (ascii) {
-        WriteFrame(port, "pr");
-      } else {
-        WriteFrame(port, std::string_view("\x02\xFF\x02pr\xFF\x03", 7));
-      }
+      WriteFrame(port, BuildFrame(port->protocolMode, kBroadcastAddress, "pr", ""));
       CollectAnswer(port, answer);
       if (ascii) {
         accepted = StartsWith(answer, "00") || StartsWith(answer, "01");
@@ -131,7 +120,6 @@ ReaderDevicePtr CreateReaderDevice(CReaderPort* port, uint8_t stationId) {
     WriteFrame(port, "x");
     CollectAnswer(port, answer);
   }
-  if (mode != ReadNormal) SetReadMode(port, mode);
   return device;
 }
 

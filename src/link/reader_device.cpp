@@ -7,6 +7,7 @@
 
 #include "common/hex_text.h"
 #include "common/reader_buffer.h"
+#include "link/frame_builder.h"
 
 namespace {
 enum Kind {
@@ -157,7 +158,11 @@ int CReaderDevice::SendCommand(std::string_view name, std::string_view parameter
   }
   TranslateCommand(letters, params);
   if (letters.empty() && LookupCommand(name) != 0) return -1;  // not supported: nothing is sent
-  return WriteFrame(port, BuildFrame(this, letters, params));
+  const std::string_view data = IsAscii(this) ? std::string_view(params) : CountedData(params);
+  const std::string frame = BuildFrame(port->protocolMode, broadcast ? kBroadcastAddress : stationId, letters, data);
+  // A frame too long for its length byte is refused: nothing goes out and no answer is awaited.
+  if (frame.empty() && !(letters.empty() && data.empty())) return 0;
+  return WriteFrame(port, frame);
 }
 
 void CReaderDevice::ReceiveAnswer(std::string& answer) {
@@ -293,20 +298,16 @@ CDeviceUnknown::CDeviceUnknown()
 void ExecuteCommand(std::string_view parameters, std::string_view name, CReaderDevice* device, std::string& answer) {
   answer.clear();
   if (!device || !device->port) return;
-  const uint8_t mode = device->port->readMode;
-  SetReadMode(device->port, ReadNormal);
+  const ReadModeGuard normal(device->port);
   if (device->SendCommand(name, parameters) != 0) device->ReceiveAnswer(answer);
-  SetReadMode(device->port, mode);
 }
 
 void ExecuteCommandTimed(std::string_view parameters, std::string_view name, CReaderDevice* device,
                          std::string& answer, int ms) {
   answer.clear();
   if (!device || !device->port) return;
-  const uint8_t mode = device->port->readMode;
-  SetReadMode(device->port, ReadNormal);
+  const ReadModeGuard normal(device->port);
   if (device->SendCommand(name, parameters) != 0) device->ReceiveAnswerTimed(answer, ms);
-  SetReadMode(device->port, mode);
 }
 
 int SendCommand(CReaderDevice* device, std::string_view parameters, std::string_view name) {

@@ -12,11 +12,6 @@
 enum ProtocolMode : uint8_t { ProtocolAscii = 0, ProtocolBinary = 1 };
 enum ReadMode : uint8_t { ReadNormal = 0, ReadRaw = 1, ReadPoll = 2 };
 
-// OpenReaderPort flags.
-inline constexpr unsigned kProbeStationId = 1;  // probe with get-station-ID
-inline constexpr unsigned kProbeUserPort = 2;   // probe with read-user-port ("fast")
-inline constexpr unsigned kProbeFirstFour = 4;  // try only the first four baud rates
-
 struct PortSettings {
   int32_t baudRate = 9600;
   uint8_t protocolMode = ProtocolAscii;
@@ -25,8 +20,11 @@ struct PortSettings {
 inline constexpr size_t kReceiveBufferSize = 516;
 inline constexpr size_t kTraceCapacity = 2048;
 
+// Where the binary answer parser stands: STX, host byte 00h, length, data, check, ETX.
+enum class ReceiveState : uint8_t { WaitStx, WaitHost, WaitLength, InData, WaitCheck, WaitEtx };
+
 struct CReaderPort {
-  uint8_t receiveState = 0;
+  ReceiveState receiveState = ReceiveState::WaitStx;
   int32_t remainingCount = 0;
   uint8_t runningCheck = 0;
   int32_t answerTimeout = 300;
@@ -47,14 +45,11 @@ struct CReaderPort {
   bool traceEnabled = false;
   uint8_t addressPrefix = 0;
   uint8_t lastStationId = 0xFF;
+  bool deviceGone = false;  // a read or write found the device vanished
 };
 
 using ReaderPortPtr = std::unique_ptr<CReaderPort>;
 
-// Opens "comN" (any case). flags: kProbeStationId / kProbeUserPort probe baud rate and protocol,
-// kProbeFirstFour limits the probe to 9600, 115200, 460800 and 57600. Without probe bits the
-// settings are used. Nothing when the port does not open or no reader answers the probe.
-ReaderPortPtr OpenReaderPort(std::string_view name, const PortSettings& settings, unsigned flags);
 void CloseReaderPort(ReaderPortPtr& port);
 
 // Reads and drops what arrives for ms (high-resolution) or until the line is quiet for ms;
@@ -68,15 +63,3 @@ int GetPortTimeout(const CReaderPort* port);
 
 // Driver time-outs in ms (0: a read returns at once).
 void SetDriverTimeouts(CReaderPort* port, int ms);
-
-// The seven baud rates in probe order with their station-scan times.
-struct ProbeRate {
-  int32_t baudRate;
-  int32_t stationScanMs;
-};
-inline constexpr std::array<ProbeRate, 7> kProbeTable{{
-    {9600, 2050}, {115200, 140}, {460800, 40}, {57600, 370}, {19200, 1050}, {38400, 510}, {230400, 70}}};
-
-// Answer time-out of the probe's 100 ms exchanges; tests shorten it where nothing depends on it.
-void SetProbeAnswerTimeout(int ms);
-int ProbeAnswerTimeout();

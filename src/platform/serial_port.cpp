@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <chrono>
 
 #include "platform/port_names.h"
@@ -97,78 +98,84 @@ void SerialPort::Close() {
   device_.clear();
 }
 
-bool SerialPort::SetBaudRate(int baud) {
+SerialStatus SerialPort::SetBaudRate(int baud) {
   const speed_t speed = SpeedFor(baud);
-  if (fd_ < 0 || speed == B0) return false;
+  if (fd_ < 0) return SerialStatus::Gone;
+  if (speed == B0) return SerialStatus::Unsupported;
   termios tio{};
-  if (::tcgetattr(fd_, &tio) != 0) return false;
+  if (::tcgetattr(fd_, &tio) != 0) return errno == EIO || errno == ENXIO ? SerialStatus::Gone : SerialStatus::Failed;
   ::cfsetispeed(&tio, speed);
   ::cfsetospeed(&tio, speed);
-  return ::tcsetattr(fd_, TCSANOW, &tio) == 0;
-}
-
-bool SerialPort::WaitReadable(int ms) {
-  pollfd p{fd_, POLLIN, 0};
-  const int r = ::poll(&p, 1, ms);
-  return r > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR));
-}
-
-int SerialPort::ReadByte(uint8_t& byte) {
-  if (fd_ < 0) return -1;
-  for (;;) {
-    const ssize_t n = ::read(fd_, &byte, 1);
-    if (n == 1) return 1;
-    if (n == 0) return -1;  // end of file: the device is gone
-    if (errno == EINTR) continue;
-    if (errno != EAGAIN && errno != EWOULDBLOCK) return -1;
-    if (readTimeoutMs_ == 0) return 0;
-    pollfd p{fd_, POLLIN, 0};
-    int r;
-    do {
-      r = ::poll(&p, 1, readTimeoutMs_);
-    } while (r < 0 && errno == EINTR);
-    if (r <= 0) return r < 0 ? -1 : 0;
-    if ((p.revents & POLLIN) == 0) return -1;  // hang-up or error without data
-    const ssize_t m = ::read(fd_, &byte, 1);
-    if (m == 1) return 1;
-    if (m < 0 && (errno == EAGAIN || errno == EINTR)) return 0;
-    return -1;
+  if (::tcsetattr(fd_, TCSANOW, &tio) != 0) {
+    return errno == EIO || errno == ENXIO ? SerialStatus::Gone : SerialStatus::Unsupported;
   }
+  return SerialStatus::Ok;
 }
 
-long SerialPort::ReadSome(std::span<uint8_t> out) {
-  if (fd_ < 0) return -1;
-  if (out.empty()) return 0;
-  ssize_t n = ::read(fd_, out.data(), out.size());
-  if (n > 0) return n;
-  if (n == 0) return -1;
-  if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return -1;
-  if (readTimeoutMs_ == 0 || !WaitReadable(readTimeoutMs_)) return 0;
-  n = ::read(fd_, out.data(), out.size());
-  if (n > 0) return n;
-  if (n < 0 && (errno == EAGAIN || errno == EINTR)) return 0;
-  return -1;
+SerialStatus SerialPort::WaitReadable(int ms) {
+  pollfd p{fd_, POLLIN, 0};
+  // poll() cut short by a signal is resumed with what is left of the wait.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  int r;
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    r = ::poll(&p, 1, static_cast<int>(std::max<int64_t>(0, left.count())));
+    if (r >= 0 || errno != EINTR) break;
+  }
+  if (r < 0) return SerialStatus::Gone;
+  if (r == 0) return SerialStatus::TimedOut;
+  if ((p.revents & POLLIN) == 0) return SerialStatus::Gone;  // hang-up or error without data
+  return SerialStatus::Ok;
 }
 
-long SerialPort::Write(std::span<const uint8_t> data) {
-  if (fd_ < 0) return 0;
-  size_t done = 0;
+SerialStatus SerialPort::ReadByte(uint8_t& byte) {
+  size_t count = 0;
+  const SerialStatus status = ReadSome(std::span<uint8_t>(&byte, 1), count);
+  return status;
+}
+
+SerialStatus SerialPort::ReadSome(std::span<uint8_t> out, size_t& count) {
+  count = 0;
+  if (fd_ < 0) return SerialStatus::Gone;
+  if (out.empty()) return SerialStatus::Ok;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    ssize_t n;
+    do {
+      n = ::read(fd_, out.data(), out.size());
+    } while (n < 0 && errno == EINTR);
+    if (n > 0) {
+      count = static_cast<size_t>(n);
+      return SerialStatus::Ok;
+    }
+    if (n == 0) return SerialStatus::Gone;  // end of file: the device is gone
+    if (errno != EAGAIN && errno != EWOULDBLOCK) return SerialStatus::Gone;
+    if (attempt == 1 || readTimeoutMs_ == 0) break;
+    if (const SerialStatus waited = WaitReadable(readTimeoutMs_); waited != SerialStatus::Ok) return waited;
+  }
+  return SerialStatus::TimedOut;
+}
+
+SerialStatus SerialPort::Write(std::span<const uint8_t> data, size_t& written) {
+  written = 0;
+  if (fd_ < 0) return SerialStatus::Gone;
   // Write total time-out: 10 ms per byte, as a serial driver would allow.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(10 * data.size() + 10);
-  while (done < data.size()) {
-    const ssize_t n = ::write(fd_, data.data() + done, data.size() - done);
+  while (written < data.size()) {
+    const ssize_t n = ::write(fd_, data.data() + written, data.size() - written);
     if (n > 0) {
-      done += static_cast<size_t>(n);
+      written += static_cast<size_t>(n);
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) break;
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return SerialStatus::Gone;
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-    if (left <= 0) break;
+    if (left <= 0) return SerialStatus::TimedOut;
     pollfd p{fd_, POLLOUT, 0};
-    if (::poll(&p, 1, static_cast<int>(left)) <= 0 || (p.revents & (POLLERR | POLLHUP))) break;
+    const int r = ::poll(&p, 1, static_cast<int>(left));
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0 || (p.revents & (POLLERR | POLLHUP))) return SerialStatus::Gone;
   }
-  return static_cast<long>(done);
+  return SerialStatus::Ok;
 }
 
 void SerialPort::DiscardInput() {

@@ -5,12 +5,16 @@
 #include <string>
 #include <string_view>
 
+// What every operation of a serial port returns.
 enum class SerialStatus {
   Ok,
   BadName,      // not a name comN
   NotFound,     // no such device
   Busy,         // another program holds the port
   NotSerial,    // the device is not a terminal
+  Unsupported,  // a baud rate the port or its driver does not take
+  TimedOut,     // nothing came (or could go out) within the time-out
+  Gone,         // the device vanished (end of file, hang-up, I/O error) or the port is closed
   Failed,       // any other OS failure
 };
 
@@ -22,34 +26,40 @@ class SerialPort {
   SerialPort& operator=(const SerialPort&) = delete;
 
   // Opens comN (resolved through the port directory and the fixed table), or a device path
-  // beginning with "/". Sets raw 8N1 at 9600, DTR on and RTS off where the device has modem lines.
+  // beginning with "/", for exclusive use. Sets raw 8N1 at 9600, DTR on and RTS off where the
+  // device has modem lines. BadName, NotFound, Busy, NotSerial or Failed when it does not open.
   SerialStatus Open(std::string_view name);
+  // Closes the port; a closed port may be closed again.
   void Close();
   bool IsOpen() const { return fd_ >= 0; }
   int Descriptor() const { return fd_; }
   const std::string& DevicePath() const { return device_; }
 
-  // One of 9600, 19200, 38400, 57600, 115200, 230400, 460800; false for others or on failure.
-  bool SetBaudRate(int baud);
+  // Sets the line speed. Unsupported for a rate outside the table below or one the driver
+  // refuses; Gone when the port is closed.
+  SerialStatus SetBaudRate(int baud);
+  // 9600, 19200, 38400, 57600, 115200, 230400 and 460800.
   static bool IsSupportedBaudRate(int baud);
 
-  // Driver read time-out in ms: a one-byte read waits up to ms for a byte; 0 returns at once.
+  // Read time-out in ms: a read waits up to ms for a byte; 0 returns at once.
   void SetReadTimeout(int ms) { readTimeoutMs_ = ms < 0 ? 0 : ms; }
   int ReadTimeout() const { return readTimeoutMs_; }
 
-  // 1 when a byte was read, 0 when none came within the read time-out, -1 on a failure
-  // (the device vanished). Never blocks longer than the read time-out.
-  int ReadByte(uint8_t& byte);
-  // Up to out.size() bytes that are waiting or arrive within the read time-out; -1 on failure.
-  long ReadSome(std::span<uint8_t> out);
-  // Writes all bytes (waiting at most 10 ms per byte for the line to drain); returns the
-  // number written, which is less than data.size() on a failure.
-  long Write(std::span<const uint8_t> data);
+  // Reads one byte. Ok with the byte, TimedOut when none came within the read time-out, Gone
+  // when the device vanished. Never blocks longer than the read time-out.
+  SerialStatus ReadByte(uint8_t& byte);
+  // Reads what is waiting, up to out.size() bytes, waiting up to the read time-out for the
+  // first. Ok with count >= 1, TimedOut with count 0, Gone when the device vanished.
+  SerialStatus ReadSome(std::span<uint8_t> out, size_t& count);
+  // Writes all bytes, waiting at most 10 ms per byte for the line to drain. Ok when all went
+  // out; otherwise TimedOut or Gone, with `written` telling how many did.
+  SerialStatus Write(std::span<const uint8_t> data, size_t& written);
   // Discards what the driver holds in its input queue.
   void DiscardInput();
 
  private:
-  bool WaitReadable(int ms);
+  // Waits up to ms for input; a signal does not cut the wait short.
+  SerialStatus WaitReadable(int ms);
 
   int fd_ = -1;
   int readTimeoutMs_ = 0;

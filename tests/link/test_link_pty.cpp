@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <ctime>
 #include <thread>
 
 #include "common/reader_buffer.h"
@@ -75,6 +77,43 @@ TEST_F(LinkPty, BinaryAnswerParser) {
     EXPECT_EQ(answer, c.answer.empty() ? std::string() : MakeCounted(c.answer)) << c.what;
     EXPECT_EQ(port->lastStationId, c.station) << c.what;
   }
+}
+
+TEST_F(LinkPty, OverlongBinaryCommandSendsNothing) {
+  ReaderPortPtr port = OpenManual(ProtocolBinary);
+  ASSERT_TRUE(port);
+  CDeviceGimlet2 device;
+  device.port = port.get();
+  device.stationId = 0x01;
+  std::string answer = "stale";
+  // "transfer data" ("t") with 255 data bytes: 256 bytes would not fit the length byte.
+  ExecuteCommand(MakeCounted(std::string(255, '\x22')), "transfer data", &device, answer);
+  EXPECT_EQ(answer, "");
+  EXPECT_EQ(line.Received(), "");
+  // With 254 the frame goes out whole: STX, address, length FFh, letter, data, check, ETX.
+  SendCommand(&device, MakeCounted(std::string(254, '\x22')), "transfer data");
+  const std::string sent = line.Received();
+  ASSERT_EQ(sent.size(), 260u);
+  EXPECT_EQ(static_cast<uint8_t>(sent[2]), 0xFF);
+}
+
+TEST_F(LinkPty, StationScanStopsAtOnceWhenTheDeviceVanishes) {
+  ReaderPortPtr port = OpenManual(ProtocolBinary, 9600);  // 2050 ms of scan time at 9600 baud
+  ASSERT_TRUE(port);
+  std::thread unplug([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    line.Vanish();
+  });
+  const auto start = std::chrono::steady_clock::now();
+  const std::clock_t cpuStart = std::clock();
+  const std::vector<uint8_t> ids = ScanStationIds(port.get());
+  const double cpuMs = 1000.0 * static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
+  const auto waited = std::chrono::steady_clock::now() - start;
+  unplug.join();
+  EXPECT_TRUE(ids.empty());
+  // Not a speed check: a scan that kept spinning would run the full 2050 ms on a busy core.
+  EXPECT_LT(waited, std::chrono::milliseconds(1500));
+  EXPECT_LT(cpuMs, 1000.0);
 }
 
 TEST_F(LinkPty, AsciiLinesAndLongLines) {

@@ -181,20 +181,24 @@ TEST(IsoRewriting, TransferDataLayoutsInBothModes) {
 }
 
 TEST(Framing, AsciiAndBinaryFrames) {
-  DeviceOnPort ascii(std::make_unique<CDeviceGimlet2>(), ProtocolAscii);
-  EXPECT_EQ(BuildFrame(ascii.device.get(), "rp", "0C"), "rp0C");
-  EXPECT_EQ(BuildFrame(ascii.device.get(), "", ""), "");
+  EXPECT_EQ(BuildFrame(ProtocolAscii, 0x07, "rp", "0C"), "rp0C");
+  EXPECT_EQ(BuildFrame(ProtocolAscii, 0x00, "pr", std::string("\0", 1)), std::string("pr\0", 3));
+  EXPECT_EQ(BuildFrame(ProtocolAscii, 0x00, "", ""), "");
+  EXPECT_EQ(BuildFrame(ProtocolBinary, 0x01, "", ""), "");
 
-  DeviceOnPort binary(std::make_unique<CDeviceGimlet2>(), ProtocolBinary);
-  binary.device->stationId = 0x01;
-  EXPECT_EQ(BuildFrame(binary.device.get(), "v", MakeCounted(std::string())), Bytes({2, 1, 1, 'v', 0x76, 3}));
-  binary.device->stationId = 0x07;
-  EXPECT_EQ(BuildFrame(binary.device.get(), "v", ""), Bytes({2, 7, 1, 'v', 0x70, 3}));
-  SetBroadcast(binary.device.get(), true);
-  EXPECT_EQ(BuildFrame(binary.device.get(), "v", ""), Bytes({2, 0xFF, 1, 'v', 0x88, 3}));
-  SetBroadcast(binary.device.get(), false);
-  EXPECT_EQ(BuildFrame(binary.device.get(), "rb", MakeCounted(Bytes({0x0A}))),
-            Bytes({2, 7, 3, 'r', 'b', 0x0A, 7 ^ 3 ^ 'r' ^ 'b' ^ 0x0A, 3}));
+  EXPECT_EQ(BuildFrame(ProtocolBinary, 0x01, "v", ""), Bytes({2, 1, 1, 'v', 0x76, 3}));
+  EXPECT_EQ(BuildFrame(ProtocolBinary, 0x07, "v", ""), Bytes({2, 7, 1, 'v', 0x70, 3}));
+  EXPECT_EQ(BuildFrame(ProtocolBinary, 0xFF, "v", ""), Bytes({2, 0xFF, 1, 'v', 0x88, 3}));
+  // The probe's two broadcasts.
+  EXPECT_EQ(BuildFrame(ProtocolBinary, 0xFF, "g", ""), Bytes({2, 0xFF, 1, 'g', 0x99, 3}));
+  EXPECT_EQ(BuildFrame(ProtocolBinary, 0xFF, "pr", ""), Bytes({2, 0xFF, 2, 'p', 'r', 0xFF, 3}));
+  EXPECT_EQ(BuildFrame(ProtocolBinary, 0x07, "rb", Bytes({0x0A})), Bytes({2, 7, 3, 'r', 'b', 0x0A, 7 ^ 3 ^ 'r' ^ 'b' ^ 0x0A, 3}));
+
+  // The length byte counts letters and data: 255 in all still fits, 256 would wrap to 0.
+  const std::string full = BuildFrame(ProtocolBinary, 0x01, "t", std::string(254, '\x11'));
+  ASSERT_EQ(full.size(), 260u);
+  EXPECT_EQ(static_cast<uint8_t>(full[2]), 255);
+  EXPECT_EQ(BuildFrame(ProtocolBinary, 0x01, "tt", std::string(254, '\x11')), "");
 }
 
 TEST(Framing, UnsupportedCommandSendsNothingWithoutDevice) {

@@ -1,6 +1,7 @@
 // Register commands against the simulated reader over a real pseudo-terminal.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -114,18 +115,30 @@ TEST_P(SimulatedReader, WritesAndReadsBack) {
   EXPECT_EQ(ReadRegister(Device(), Ascii(), last), 0xFE);
 }
 
-TEST_P(SimulatedReader, ImmediateCommandsGoOutAsOgAndOf) {
-  // The page never sends them to a family without immediate numbers; "Sorrel 0.14" does not
-  // know them at all.
-  if (Family() == 1) GTEST_SKIP();
+// Families with immediate numbers; "Sorrel 0.14" does not know the commands, and the page never
+// sends them there.
+class ImmediateReader : public SimulatedReader {};
+
+TEST_P(ImmediateReader, ImmediateCommandsGoOutAsOgAndOf) {
+  // ASCII: letters and two hex bytes; binary: STX, station, length 4, letters, the two bytes,
+  // XOR check of station to last byte, ETX.
+  const auto expected = [this](const std::string& letters, uint8_t number, uint8_t value) {
+    if (Ascii()) {
+      char text[8];
+      std::snprintf(text, sizeof text, "%02X%02X", number, value);
+      return letters + text;
+    }
+    const uint8_t station = session_.StationId();
+    const uint8_t check = static_cast<uint8_t>(station ^ 4 ^ letters[0] ^ letters[1] ^ number ^ value);
+    return std::string{'\x02', static_cast<char>(station), '\x04', letters[0], letters[1], static_cast<char>(number),
+                       static_cast<char>(value), static_cast<char>(check), '\x03'};
+  };
   simulator_->ClearReceived();
   SetRegisterImmediately(Device(), Ascii(), 0x09, 0x3E);
-  EXPECT_NE(simulator_->ReceivedBytes().find(BuildFrame(Device(), "og", ImmediateParameters(Ascii(), 0x09, 0x3E))),
-            std::string::npos);
+  EXPECT_NE(simulator_->ReceivedBytes().find(expected("og", 0x09, 0x3E)), std::string::npos);
   simulator_->ClearReceived();
   SetFlagImmediately(Device(), Ascii(), 0x08, 0x02);
-  EXPECT_NE(simulator_->ReceivedBytes().find(BuildFrame(Device(), "of", ImmediateParameters(Ascii(), 0x08, 0x02))),
-            std::string::npos)
+  EXPECT_NE(simulator_->ReceivedBytes().find(expected("of", 0x08, 0x02)), std::string::npos)
       << simulator_->ReceivedBytes();
 
   // The reader takes the new value at once: reading the register back shows it.
@@ -142,6 +155,11 @@ TEST_P(SimulatedReader, ImmediateCommandsGoOutAsOgAndOf) {
 INSTANTIATE_TEST_SUITE_P(Families, SimulatedReader,
                          testing::Values(Setup{sim::Family::Sorrel014, 1, false, 9600},
                                          Setup{sim::Family::Corvid1, 6, true, 57600},
+                                         Setup{sim::Family::Gimlet2, 7, false, 115200},
+                                         Setup{sim::Family::Tamsin1, 5, true, 115200}),
+                         Describe);
+INSTANTIATE_TEST_SUITE_P(Families, ImmediateReader,
+                         testing::Values(Setup{sim::Family::Corvid1, 6, true, 57600},
                                          Setup{sim::Family::Gimlet2, 7, false, 115200},
                                          Setup{sim::Family::Tamsin1, 5, true, 115200}),
                          Describe);
