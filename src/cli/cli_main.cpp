@@ -133,7 +133,12 @@ bool ExpandLines(const CliOptions& options, std::vector<std::string>& lines) {
       continue;
     }
     if (!loaded) {
-      macros = LoadMacroFile(options.macroFile);
+      MacroFileLoad load = LoadMacroFile(options.macroFile);
+      if (!load.readable) {
+        std::cerr << "quillon-cli: cannot read " << options.macroFile << ": " << load.error << "\n";
+        return false;
+      }
+      macros = std::move(load.table);
       loaded = true;
     }
     if (macros.find(MacroNameOf(text)) == macros.end()) {

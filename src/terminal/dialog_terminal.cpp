@@ -61,12 +61,19 @@ CDialogTerminal::CDialogTerminal(ReaderSession& session, std::function<void()> r
   BuildControls();
   SetToolTips();
 
-  engine_.macros = LoadMacroFile(macroFilePath_);
+  MacroFileLoad macroFile = LoadMacroFile(macroFilePath_);
+  engine_.macros = std::move(macroFile.table);
+  macroFileReadable_ = macroFile.readable;
   RefreshCommandList();
   rates_[3]->setChecked(true);
   engine_.options.highSpeedSelect = 3;
   led_->setPixmap(LedPixmap(LedIcon::Idle));
   log_->SetLog(&engine_.log);
+  if (!macroFileReadable_) {
+    LogAnswer("The macro file " + macroFilePath_ + " could not be read (" + macroFile.error +
+                  "); macro changes will not be saved over it.",
+              false, ColourRed);
+  }
 
   runMacroEditor = [this](MacroTable& table) {
     CMacroDefinitions editor(table, this);
@@ -414,8 +421,18 @@ void CDialogTerminal::OnMacro() {
   MacroTable copy = engine_.macros;
   if (!runMacroEditor || !runMacroEditor(copy)) return;
   engine_.macros = std::move(copy);
-  SaveMacroFile(macroFilePath_, engine_.macros);  // a failed write keeps the change in memory
   RefreshCommandList();
+  // A file that failed to load is never overwritten with what the editor held; a failed write
+  // keeps the change in memory. Either way the log says so.
+  if (!macroFileReadable_) {
+    LogAnswer("Macros not saved: the macro file " + macroFilePath_ + " could not be read when the terminal started.",
+              false, ColourRed);
+    return;
+  }
+  std::string error;
+  if (!SaveMacroFile(macroFilePath_, engine_.macros, &error)) {
+    LogAnswer("The macro file could not be saved (" + error + ").", false, ColourRed);
+  }
 }
 
 void CDialogTerminal::Serialize(CSettingsArchive& archive) {

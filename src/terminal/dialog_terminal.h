@@ -62,6 +62,7 @@ class CDialogTerminal : public QDialog, public TerminalServices {
 
   TerminalEngine engine_;
   std::string macroFilePath_;
+  bool macroFileReadable_ = true;  // false: the file exists but could not be read; never save over it
   QTimer pollTimer_;
   bool polling_ = false;
 

@@ -105,10 +105,9 @@ std::optional<std::string_view> MacroEditorModel::ModifyMacro(std::string_view n
 }
 
 std::optional<std::string_view> MacroEditorModel::AddCommand(std::string_view text) {
-  std::string line;
-  for (char c : WithoutBrackets(text))
-    if (c != ' ') line += c;
-  if (!selected_ || line.empty()) return kNoMacroOrEmptyCommand;
+  // Blanks stay, as in Modify: named commands ("antenna on") need theirs.
+  std::string line(WithoutBrackets(text));
+  if (!selected_ || line.find_first_not_of(' ') == std::string::npos) return kNoMacroOrEmptyCommand;
   auto& lines = table_[*selected_];
   lines.push_back(line);
   line_ = static_cast<int>(lines.size()) - 1;

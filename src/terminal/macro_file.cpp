@@ -1,8 +1,5 @@
 #include "terminal/macro_file.h"
 
-#include <fstream>
-#include <sstream>
-
 #include "app/settings_format.h"
 
 namespace {
@@ -65,16 +62,24 @@ std::string FormatMacroText(const MacroTable& table) {
   return text;
 }
 
-MacroTable LoadMacroFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return {};
-  std::ostringstream content;
-  content << in.rdbuf();
-  return ParseMacroText(content.str());
+MacroFileLoad LoadMacroFile(const std::string& path) {
+  MacroFileLoad load;
+  std::string content;
+  switch (ReadFile(path, content, &load.error)) {
+    case FileRead::Ok:
+      load.table = ParseMacroText(content);
+      break;
+    case FileRead::Missing:
+      break;
+    case FileRead::Failed:
+      load.readable = false;
+      break;
+  }
+  return load;
 }
 
-bool SaveMacroFile(const std::string& path, const MacroTable& table) {
-  return WriteFileAtomically(path, FormatMacroText(table));
+bool SaveMacroFile(const std::string& path, const MacroTable& table, std::string* error) {
+  return WriteFileAtomically(path, FormatMacroText(table), error);
 }
 
 bool NamesMacro(std::string_view line) { return !line.empty() && line.front() == '"' && line.back() == '"'; }

@@ -14,11 +14,19 @@ using MacroTable = std::map<std::string, std::vector<std::string>>;
 MacroTable ParseMacroText(std::string_view text);
 std::string FormatMacroText(const MacroTable& table);
 
-// An unreadable or missing file gives an empty table.
-MacroTable LoadMacroFile(const std::string& path);
+struct MacroFileLoad {
+  MacroTable table;
+  // False when the file exists but could not be read whole: its table is then unknown, and
+  // saving an editor's table over it would destroy the macros it holds.
+  bool readable = true;
+  std::string error;  // why it could not be read
+};
+// A missing file gives an empty, readable table.
+MacroFileLoad LoadMacroFile(const std::string& path);
 // Writes a temporary file beside the target and renames it over the target, so the old file
-// survives a failed write whole. Returns false when nothing was written.
-bool SaveMacroFile(const std::string& path, const MacroTable& table);
+// survives a failed write whole. Returns false (with the reason in `error`) when nothing was
+// written.
+bool SaveMacroFile(const std::string& path, const MacroTable& table, std::string* error = nullptr);
 
 // A terminal line that begins and ends with a double quote names a macro.
 bool NamesMacro(std::string_view line);

@@ -43,6 +43,9 @@ ParsedTerminalLine ParseTerminalLine(std::string_view input, const CReaderDevice
     if (open != std::string::npos && close != std::string::npos && open < close) {
       parsed.remark = line.substr(open, close - open + 1);
       RemoveAll(line, parsed.remark);
+      // The blank that set the remark off is not data: "rb01 " would make an ASCII reader
+      // answer the blank with "?", and every later answer would be one behind.
+      line.erase(line.find_last_not_of(' ') + 1);
     }
     if (hideRemarks) parsed.remark.clear();
   }

@@ -1,6 +1,7 @@
 #include "app/settings_format.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -156,6 +157,35 @@ TEST_F(AtomicFile, AFailedWriteKeepsTheOldFile) {
   ASSERT_TRUE(ReadWholeFile(path_, content));
   EXPECT_EQ(content, old);
   EXPECT_EQ(EntriesInFolder(), 1u);  // no temporary file left behind
+}
+
+TEST_F(AtomicFile, KeepsPermissionsAndWritesThroughLinks) {
+  ASSERT_TRUE(WriteFileAtomically(path_, "first"));
+  ::chmod(path_.c_str(), 0600);
+  ASSERT_TRUE(WriteFileAtomically(path_, "second"));
+  struct stat st {};
+  ASSERT_EQ(::stat(path_.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+
+  // Saving through a link replaces the target's content; the link stays a link.
+  const std::filesystem::path link = dir_ / "link.cfg";
+  std::filesystem::create_symlink("bench.cfg", link);
+  ASSERT_TRUE(WriteFileAtomically(link.string(), "third"));
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  std::string content;
+  ASSERT_TRUE(ReadWholeFile(path_, content));
+  EXPECT_EQ(content, "third");
+  ASSERT_EQ(::stat(path_.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  EXPECT_EQ(EntriesInFolder(), 2u);
+}
+
+TEST_F(AtomicFile, ReadTellsMissingFromUnreadable) {
+  std::string content = "untouched", error;
+  EXPECT_EQ(ReadFile((dir_ / "none.cfg").string(), content, &error), FileRead::Missing);
+  EXPECT_EQ(ReadFile(dir_.string(), content, &error), FileRead::Failed);  // a folder cannot be read
+  EXPECT_FALSE(error.empty());
+  EXPECT_EQ(content, "untouched");
 }
 
 TEST_F(AtomicFile, MissingFolderFails) {

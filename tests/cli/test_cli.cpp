@@ -142,12 +142,12 @@ TEST_F(CliTest, SendPrintsAnswersTimingAndTrace) {
   StartSim({"--family", "gimlet2", "--protocol", "binary", "--baud", "115200"});
   Result r = Cli({"send", "read userport", "x", "zz (unknown command)"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_TRUE(std::regex_match(r.out, std::regex("0[01]\n\\(unknown command\\)\n3F\n"))) << r.out;
+  EXPECT_TRUE(std::regex_match(r.out, std::regex("01\n\\(unknown command\\)\n3F\n"))) << r.out;
 
   r = Cli({"--timing", "--trace", "send", "read register:0C"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(std::regex_match(r.out, std::regex(">>02 01 03 72 70 0C 0C 03 <<02 00 01 ([0-9A-F]{2}) [0-9A-F]{2} 03 \n"
-                                                 "[0-9A-F]{2}\n\\(-?[0-9]+\\.[0-9]{2} ms\\)\n")))
+                                                 "[0-9A-F]{2}\n\\([0-9]+\\.[0-9]{2} ms\\)\n")))
       << r.out;
 
   StartSim({"--family", "unknown", "--protocol", "binary", "--baud", "115200"});
@@ -158,7 +158,7 @@ TEST_F(CliTest, SendPrintsAnswersTimingAndTrace) {
   StartSim({"--family", "gimlet2", "--protocol", "ascii", "--baud", "9600"});
   r = Cli({"--manual", "9600", "ascii", "send", "version", "reset", "read userport"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_TRUE(std::regex_match(r.out, std::regex("Gimlet 2\\.x\n0[01]\n"))) << r.out;
+  EXPECT_TRUE(std::regex_match(r.out, std::regex("Gimlet 2\\.x\n01\n"))) << r.out;
 }
 
 TEST_F(CliTest, QuotedNamePlaysAMacro) {
@@ -170,7 +170,7 @@ TEST_F(CliTest, QuotedNamePlaysAMacro) {
   EXPECT_EQ(r.status, 0) << r.err;
   // Remarks wait for the next answer, as in the terminal's log; a line that is only a remark sends
   // nothing, and its remark replaces the one still pending.
-  EXPECT_TRUE(std::regex_match(r.out, std::regex("\\(user port\\)\n0[01]\n\\(only a remark\\)\nGimlet 2\\.x\n\\?\n")))
+  EXPECT_TRUE(std::regex_match(r.out, std::regex("\\(user port\\)\n01\n\\(only a remark\\)\nGimlet 2\\.x\n\\?\n")))
       << r.out;
 
   r = Cli({"--manual", "9600", "ascii", "--macro-file", macros, "send", "\"missing\""});

@@ -63,14 +63,20 @@ class ShellDialogTest : public QObject {
     QCOMPARE(dialog.BaudGroup()->checkedButton()->text(), QStringLiteral("115200"));
 
     // A click stores at once; Cancel gives the caller's values back.
+    // What the dialog held before Cancel is recorded inside and checked after exec() returns: a
+    // failing QCOMPARE inside the lambda would return from it and leave the dialog open for ever.
+    int clickedBaud = 0;
+    int clickedProtocol = -1;
     QTimer::singleShot(0, &dialog, [&] {
       dialog.BaudGroup()->button(3)->click();
       dialog.ProtocolGroup()->button(0)->click();
-      QCOMPARE(dialog.baudRate, 57600);
-      QCOMPARE(dialog.protocol, uint8_t{0});
+      clickedBaud = dialog.baudRate;
+      clickedProtocol = dialog.protocol;
       dialog.reject();
     });
     QCOMPARE(dialog.exec(), int(QDialog::Rejected));
+    QCOMPARE(clickedBaud, 57600);
+    QCOMPARE(clickedProtocol, 0);
     QCOMPARE(dialog.baudRate, 115200);
     QCOMPARE(dialog.protocol, uint8_t{1});
 

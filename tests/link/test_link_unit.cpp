@@ -289,9 +289,10 @@ TEST(TerminalLineParser, CommandDataAndRemark) {
   DeviceOnPort ascii(std::make_unique<CDeviceGimlet2>(), ProtocolAscii);
   DeviceOnPort binary(std::make_unique<CDeviceGimlet2>(), ProtocolBinary);
   const LineCase cases[] = {
-      {"read block:01 (read first block)", true, false, "read block", "01 ", "(read first block)", true},
+      {"read block:01 (read first block)", true, false, "read block", "01", "(read first block)", true},
       {"s", true, false, "s", "", "", false},
       {"write register:0C 20", true, false, "write register", "0C 20", "", false},
+      {"write register:0C 20 (two bytes)", true, false, "write register", "0C 20", "(two bytes)", true},
       {"led red", true, false, "led red", "", "", false},
       {"led green (first)", true, false, "led green", "", "(first)", true},
       {" select", true, false, "select", "", "", false},

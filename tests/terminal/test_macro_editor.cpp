@@ -79,24 +79,24 @@ TEST(MacroEditor, EditingAMacro) {
   MacroEditorModel m(Sample());
   ASSERT_FALSE(m.AddMacro("read"));
   EXPECT_EQ(m.SelectedMacro(), "read");
-  ASSERT_FALSE(m.AddCommand("read block:01"));  // blanks removed
+  ASSERT_FALSE(m.AddCommand("read block:01"));  // blanks kept: named commands need them
   ASSERT_FALSE(m.AddCommand("s"));
   ASSERT_FALSE(m.AddCommand("x"));
-  EXPECT_EQ(m.Lines(), (Lines{"readblock:01", "s", "x"}));
+  EXPECT_EQ(m.Lines(), (Lines{"read block:01", "s", "x"}));
   EXPECT_EQ(m.SelectedLine(), 2);
   EXPECT_EQ(m.Buttons(), (MacroEditorButtons{true, true, true, true, true, true, false}));
 
   ASSERT_FALSE(m.MoveUp());
   ASSERT_FALSE(m.MoveUp());
   ASSERT_FALSE(m.MoveUp());  // already first: stays
-  EXPECT_EQ(m.Lines(), (Lines{"x", "readblock:01", "s"}));
+  EXPECT_EQ(m.Lines(), (Lines{"x", "read block:01", "s"}));
   EXPECT_EQ(m.SelectedLine(), 0);
   EXPECT_EQ(m.Buttons(), (MacroEditorButtons{true, true, true, true, true, false, true}));
   ASSERT_FALSE(m.MoveDown());
-  EXPECT_EQ(m.Lines(), (Lines{"readblock:01", "x", "s"}));
+  EXPECT_EQ(m.Lines(), (Lines{"read block:01", "x", "s"}));
 
   ASSERT_FALSE(m.ModifyCommand("read block:02"));  // blanks kept here
-  EXPECT_EQ(m.Lines(), (Lines{"readblock:01", "read block:02", "s"}));
+  EXPECT_EQ(m.Lines(), (Lines{"read block:01", "read block:02", "s"}));
   m.SelectLine(-1);
   ASSERT_FALSE(m.ModifyCommand("led red"));  // no line selected: appended
   EXPECT_EQ(m.Lines().back(), "led red");

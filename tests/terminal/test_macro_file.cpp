@@ -72,7 +72,7 @@ TEST_F(MacroFileTest, RoundTripThroughTheFile) {
                          {"empty", {}},
                          {"Raw Bytes", {"transfer data:31<CR>", "s"}}};
   ASSERT_TRUE(SaveMacroFile(path_, table));
-  EXPECT_EQ(LoadMacroFile(path_), table);
+  EXPECT_EQ(LoadMacroFile(path_).table, table);
   EXPECT_EQ(FilesInFolder(), 1u);  // no temporary file left behind
 }
 
@@ -91,11 +91,20 @@ TEST_F(MacroFileTest, UnwritableTargetReportsFailureAndKeepsTheOldFile) {
   fs::create_directory(folderTarget + "/inside");
   EXPECT_FALSE(SaveMacroFile(folderTarget, {{"x", {"y"}}}));
   EXPECT_FALSE(SaveMacroFile((dir_ / "missing" / "Quillon.mac").string(), {{"x", {"y"}}}));
-  EXPECT_EQ(LoadMacroFile(path_), (MacroTable{{"keep", {"s"}}}));
+  EXPECT_EQ(LoadMacroFile(path_).table, (MacroTable{{"keep", {"s"}}}));
   EXPECT_EQ(FilesInFolder(), 2u);  // Quillon.mac and sub; no temporary leftovers
 }
 
-TEST_F(MacroFileTest, MissingFileGivesAnEmptyTable) { EXPECT_TRUE(LoadMacroFile(path_).empty()); }
+TEST_F(MacroFileTest, MissingFileGivesAnEmptyTableAndUnreadableIsReported) {
+  const MacroFileLoad missing = LoadMacroFile(path_);
+  EXPECT_TRUE(missing.table.empty());
+  EXPECT_TRUE(missing.readable);
+  // A macro file that exists but cannot be read (here a folder of that name) is not "no macros".
+  fs::create_directory(path_);
+  const MacroFileLoad unreadable = LoadMacroFile(path_);
+  EXPECT_FALSE(unreadable.readable);
+  EXPECT_FALSE(unreadable.error.empty());
+}
 
 TEST(MacroExpansion, QuotedNamesExpandToTheirLines) {
   const MacroTable table{{"wake", {"antenna on", "select"}}, {"empty", {}}};

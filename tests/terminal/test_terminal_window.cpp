@@ -1,5 +1,7 @@
 // The terminal window driven like a user would, against a simulated reader over a real pty.
 #include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -366,8 +368,8 @@ class TerminalWindowTest : public QObject {
     QCOMPARE(ShownInColour(term_->LogView(), QColor(0, 0, 255)),
              QStringLiteral("Log Timing only works within the Terminal.|"));
     Type("antenna on");
-    Send()->click();  // answered: the time in blue (a pty line can make it negative: see the notes)
-    QVERIFY2(QRegularExpression(QStringLiteral("\\\\cf1 P\\\\par\\\\pard\\\\cf5 \\\\cf3 \\(-?\\d+\\.\\d\\d ms\\)\\\\par"))
+    Send()->click();  // answered: the time in blue (the time from the command to its first answer byte, never negative)
+    QVERIFY2(QRegularExpression(QStringLiteral("\\\\cf1 P\\\\par\\\\pard\\\\cf5 \\\\cf3 \\(\\d+\\.\\d\\d ms\\)\\\\par"))
                 .match(QString::fromStdString(Doc()))
                 .hasMatch(),
             Doc().c_str());
@@ -455,13 +457,29 @@ class TerminalWindowTest : public QObject {
     };
     Child<QPushButton>("macroButton")->click();
     QVERIFY(Child<QComboBox>("commandField")->findText("\"new\"") >= 0);
-    QCOMPARE(LoadMacroFile(term_->MacroFilePath()), (MacroTable{{"new", {"antenna on"}}}));
+    QCOMPARE(LoadMacroFile(term_->MacroFilePath()).table, (MacroTable{{"new", {"antenna on"}}}));
     term_->runMacroEditor = [](MacroTable& table) {
       table.clear();
       return false;  // Cancel
     };
     Child<QPushButton>("macroButton")->click();
     QCOMPARE(term_->Engine().macros.size(), size_t{1});
+  }
+
+  void unreadableMacroFileIsReportedAndNeverOverwritten() {
+    // A macro file that exists but cannot be read: a folder of that name here.
+    const QString path = dir_.path() + "/unreadable.mac";
+    QVERIFY(QDir().mkpath(path + "/inside"));
+    ReaderSession session;
+    CDialogTerminal terminal(session, [] {}, path.toStdString());
+    QVERIFY(terminal.LogView()->toPlainText().contains(QStringLiteral("could not be read")));
+    terminal.runMacroEditor = [](MacroTable& table) {
+      table["new"] = {"select"};
+      return true;
+    };
+    terminal.findChild<QPushButton*>("macroButton")->click();
+    QVERIFY(QFileInfo(path + "/inside").isDir());  // nothing replaced it
+    QVERIFY(terminal.LogView()->toPlainText().contains(QStringLiteral("Macros not saved")));
   }
 
   void saveLogWritesTheDocument() {
@@ -491,6 +509,12 @@ class MacroDefinitionsTest : public QObject {
  private slots:
   void rulesMessagesAndFocus() {
     QStringList errors;
+    // The hook points at this test's list only while the test runs.
+    const auto savedShowError = CMacroDefinitions::showError;
+    struct Restore {
+      decltype(CMacroDefinitions::showError) saved;
+      ~Restore() { CMacroDefinitions::showError = saved; }
+    } restore{savedShowError};
     CMacroDefinitions::showError = [&](QWidget*, const QString& text) { errors << text; };
     CMacroDefinitions dialog({{"b", {"s", "x"}}, {"a", {}}});
     dialog.show();
@@ -527,9 +551,9 @@ class MacroDefinitionsTest : public QObject {
     button("addCommand")->click();
     QVERIFY(command->hasFocus());
     QCOMPARE(lines->count(), 3);
-    QCOMPARE(lines->currentItem()->text(), QStringLiteral("readblock:01"));
+    QCOMPARE(lines->currentItem()->text(), QStringLiteral("read block:01"));
     button("upButton")->click();
-    QCOMPARE(lines->item(1)->text(), QStringLiteral("readblock:01"));
+    QCOMPARE(lines->item(1)->text(), QStringLiteral("read block:01"));
     QCOMPARE(lines->currentRow(), 1);
 
     name->setText("c");
@@ -539,7 +563,7 @@ class MacroDefinitionsTest : public QObject {
     QVERIFY(command->text().isEmpty());
     button("deleteCommand")->click();  // disabled for the user; the model refuses as well
     QCOMPARE(errors.size(), 2);
-    QCOMPARE(dialog.Table(), (MacroTable{{"a", {}}, {"b", {"s", "readblock:01", "x"}}, {"c", {}}}));
+    QCOMPARE(dialog.Table(), (MacroTable{{"a", {}}, {"b", {"s", "read block:01", "x"}}, {"c", {}}}));
   }
 };
 
