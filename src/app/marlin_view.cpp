@@ -7,8 +7,8 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QScreen>
+#include <QStatusBar>
 #include <QTabBar>
-#include <QThread>
 #include <QVBoxLayout>
 
 #include "app/connection_dialogs.h"
@@ -164,6 +164,7 @@ void CMarlinView::OnOpenCloseReader() {
     app->session.Close(350);
     frame_->SetOpenButton(false, 3, false, true);
     frame_->SetOpenButton(true, 5, false, true);
+    ShowReaderTexts({}, {});
   } else {
     OpenReader();
   }
@@ -187,7 +188,14 @@ void CMarlinView::OpenReader() {
     QGuiApplication::restoreOverrideCursor();
     return dialog.ChosenId();
   };
-  const OpenResult result = app->session.Open(portName, request, chooser);
+  // Opening can take seconds; the window stays blocked, but the status bar says what it does.
+  auto progress = [this](const std::string& step) {
+    frame_->statusBar()->showMessage(QString::fromStdString(step));
+    frame_->statusBar()->repaint();
+  };
+  ShowReaderTexts({}, {});
+  const OpenResult result = app->session.Open(portName, request, chooser, progress);
+  frame_->statusBar()->clearMessage();
   if (result == OpenResult::PortFailed) {
     app->Error(QStringLiteral("Can not open communication device!"));
     return;
@@ -210,8 +218,12 @@ void CMarlinView::OpenReader() {
     frame_->SetOpenButton(false, 2, true, true);
     frame_->SetOpenButton(true, 5, false, false);
   }
+  ShowReaderTexts(version, app->session.SerialText());
+}
+
+void CMarlinView::ShowReaderTexts(const std::string& version, const std::string& serial) {
   versionText_->setText(QString::fromLatin1(version.c_str()));
-  serialText_->setText(QString::fromLatin1(app->session.SerialText().c_str()));
+  serialText_->setText(QString::fromLatin1(serial.c_str()));
 }
 
 void CMarlinView::CommonEnd() {

@@ -102,6 +102,8 @@ class CMarlinView : public QWidget, public PageServices {
   void CreatePages();
   void OpenReader();
   void CommonEnd();
+  // "Reader:" and "Device ID:"; empty while no reader is open.
+  void ShowReaderTexts(const std::string& version, const std::string& serial);
   void OnTabChanged(int index);
 
   CMainFrame* frame_;

@@ -9,21 +9,29 @@ ReaderSession::~ReaderSession() {
 }
 
 OpenResult ReaderSession::Open(const std::string& portName, const OpenRequest& request,
-                               const StationChooser& chooser) {
+                               const StationChooser& chooser, const Progress& progress) {
   if (IsOpen()) Close();
   portName_ = portName;
+  const auto tell = [&progress](const std::string& step) {
+    if (progress) progress(step);
+  };
   if (!request.probe) {
     PortSettings settings;
     settings.baudRate = request.manualBaudRate;
     settings.protocolMode = request.manualProtocol == 1 ? ProtocolBinary : ProtocolAscii;
+    tell("Opening " + portName + " at " + std::to_string(settings.baudRate) + " baud...");
     port_ = OpenReaderPort(portName, settings, 0);
   } else {
-    port_ = OpenReaderPort(portName, PortSettings{}, request.fast ? kProbeUserPort : kProbeStationId);
+    port_ = OpenReaderPort(portName, PortSettings{}, request.fast ? kProbeUserPort : kProbeStationId,
+                           [&](int32_t baudRate) {
+                             tell("Probing " + portName + " at " + std::to_string(baudRate) + " baud...");
+                           });
   }
   if (!port_) return OpenResult::PortFailed;
 
   uint8_t station = 0xFF;
   if (port_->protocolMode == ProtocolBinary) {
+    tell("Scanning station IDs...");
     const std::vector<uint8_t> ids = ScanStationIds(port_.get());
     if (ids.size() == 1) {
       station = ids[0];
@@ -32,6 +40,7 @@ OpenResult ReaderSession::Open(const std::string& portName, const OpenRequest& r
     }
   }
 
+  tell("Identifying reader...");
   device_ = CreateReaderDevice(port_.get(), station);
   if (!device_) {
     CloseReaderPort(port_);
@@ -42,6 +51,13 @@ OpenResult ReaderSession::Open(const std::string& portName, const OpenRequest& r
   if (asciiMode_) ResyncAscii(port_.get());
   family_ = ReaderFamilyFromVersion(device_->versionText);
   return OpenResult::Opened;
+}
+
+OpenResult ReaderSession::ResetAndReopen(const OpenRequest& request, const StationChooser& chooser,
+                                         const Progress& progress) {
+  const std::string portName = portName_;
+  Close();
+  return Open(portName, request, chooser, progress);
 }
 
 void ReaderSession::Close(int waitMs) {

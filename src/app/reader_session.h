@@ -31,9 +31,18 @@ class ReaderSession {
   ReaderSession(const ReaderSession&) = delete;
   ReaderSession& operator=(const ReaderSession&) = delete;
 
+  // Hears what opening is doing ("Probing com1 at 115200 baud...", "Scanning station IDs...",
+  // "Identifying reader..."): opening can take seconds.
+  using Progress = std::function<void(const std::string& step)>;
+
   // Steps 1 to 6 of opening: port, station ID, device, AsciiMode, resync, ReaderFamily.
   // Without a chooser the first of several IDs is taken.
-  OpenResult Open(const std::string& portName, const OpenRequest& request, const StationChooser& chooser = {});
+  OpenResult Open(const std::string& portName, const OpenRequest& request, const StationChooser& chooser = {},
+                  const Progress& progress = {});
+  // Resets and closes the reader, then opens the same port again as `request` says (new line
+  // settings take effect after a reset).
+  OpenResult ResetAndReopen(const OpenRequest& request, const StationChooser& chooser = {},
+                            const Progress& progress = {});
   // Resets the reader ("reset", or the raw "x" for family 0), waits waitMs, frees device and port.
   void Close(int waitMs = 350);
 

@@ -41,9 +41,8 @@ void PrintTrace(CReaderDevice* device, const CliOptions& options) {
   if (!trace.empty()) std::cout << trace << "\n";
 }
 
-int OpenSession(ReaderSession& session, const CliOptions& options) {
-  if (options.timeoutMs > 0) SetPortTimeout(nullptr, options.timeoutMs);
-  const OpenResult result = session.Open(options.port, options.Request());
+// The messages and exit codes of an open; then the link options of the command line.
+int Opened(ReaderSession& session, OpenResult result, const CliOptions& options) {
   if (result == OpenResult::PortFailed) {
     std::cerr << "Can not open communication device!\n";
     return 2;
@@ -56,6 +55,16 @@ int OpenSession(ReaderSession& session, const CliOptions& options) {
   EnableTrace(session.Device(), options.trace);
   if (options.timing) EnableTiming(session.Device());
   return 0;
+}
+
+int OpenSession(ReaderSession& session, const CliOptions& options) {
+  if (options.timeoutMs > 0) SetPortTimeout(nullptr, options.timeoutMs);
+  return Opened(session, session.Open(options.port, options.Request()), options);
+}
+
+// Resets the reader and opens the same port again (new line settings take effect).
+int ReopenSession(ReaderSession& session, const CliOptions& options) {
+  return Opened(session, session.ResetAndReopen(options.Request()), options);
 }
 
 void PrintIdentity(const ReaderSession& session) {
@@ -114,10 +123,10 @@ int Apply(const CliOptions& options) {
     session.Close();
     return 1;
   }
-  session.Close();  // resets the reader: it comes back with the new settings
+  // The reset makes the reader take its new settings; it is found again by probing.
   CliOptions reopen = options;
   reopen.manual = false;
-  if (const int rc = OpenSession(session, reopen)) return rc;
+  if (const int rc = ReopenSession(session, reopen)) return rc;
   PrintIdentity(session);
   session.Close();
   return 0;
@@ -165,9 +174,8 @@ int Send(const CliOptions& options) {
     const ParsedTerminalLine line = ParseTerminalLine(text, session.Device(), session.AsciiMode(), false);
     if (line.hasRemark) pendingRemark = line.remark;
     if (IsResetLine(line.command, line.data, session.AsciiMode())) {
-      // As the terminal does: close the reader and open it again.
-      session.Close();
-      if (const int rc = OpenSession(session, options)) return rc;
+      // As the terminal does: reset the reader and open it again.
+      if (const int rc = ReopenSession(session, options)) return rc;
       continue;
     }
     // A remark alone sends nothing; the remark waits for the next answer.

@@ -315,7 +315,31 @@ void CViewRegister::AttachEditor(int slot) {
 
 // ---- Page hooks ----
 
+void CViewRegister::SelectUsableTabs() {
+  const int family = Family();
+  const bool open = ReaderOpen() && family != 0;
+  const QSignalBlocker blockRegisters(registerTabs_);
+  const QSignalBlocker blockFlags(flagTabs_);
+  int firstGroup = -1;
+  for (int group = 0; group < registerTabs_->count(); ++group) {
+    bool any = false;
+    for (int slot = 0; slot < kRegisterSlots; ++slot) any = any || RegisterAddress(family, group, slot) != 0;
+    registerTabs_->setTabEnabled(group, !open || any);
+    if (open && any && firstGroup < 0) firstGroup = group;
+  }
+  // A tab the new reader does not have must not stay selected.
+  if (firstGroup >= 0 && !registerTabs_->isTabEnabled(registerTabs_->currentIndex())) registerTabs_->setCurrentIndex(firstGroup);
+  int firstFlags = -1;
+  for (int index = 0; index < flagTabs_->count(); ++index) {
+    const bool present = ProtocolAddress(family, index) != 0;
+    flagTabs_->setTabEnabled(index, !open || present);
+    if (open && present && firstFlags < 0) firstFlags = index;
+  }
+  if (firstFlags >= 0 && !flagTabs_->isTabEnabled(flagTabs_->currentIndex())) flagTabs_->setCurrentIndex(firstFlags);
+}
+
 void CViewRegister::OnReaderChanged() {
+  SelectUsableTabs();
   if (ReaderOpen()) {
     EnableControls();
     ReadAllRegisters();

@@ -73,6 +73,8 @@ class CViewRegister : public CPropertyPage {
   bool IsActivePage() const;
   CEditRegister* Editor() const;
   void EnableControls();
+  // Tabs the reader's register map lacks are disabled; a disabled tab is never left selected.
+  void SelectUsableTabs();
   void ClearControls();
   void MarkChanged();
   void AttachEditor(int slot);

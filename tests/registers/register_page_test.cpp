@@ -207,6 +207,25 @@ class RegisterPageTest : public QObject {
     QVERIFY(Frame()->PortSelector()->isEnabled());
   }
 
+  void tabsTheNextReaderLacksAreLeft() {
+    Open(sim::Family::Gimlet2);
+    Page()->RegisterTabs()->setCurrentIndex(1);
+    Page()->FlagTabs()->setCurrentIndex(1);
+    QVERIFY(!View()->VersionText()->text().isEmpty());
+    Act(Command::OpenClose)->trigger();
+    // A closed reader leaves no texts of its own behind.
+    QVERIFY(View()->VersionText()->text().isEmpty());
+    QVERIFY(View()->SerialText()->text().isEmpty());
+    sim_.reset();
+    // Sorrel 0.14 has no second register group and no second protocol register.
+    Open(sim::Family::Sorrel014);
+    QCOMPARE(Page()->RegisterTabs()->currentIndex(), 0);
+    QVERIFY(!Page()->RegisterTabs()->isTabEnabled(1));
+    QCOMPARE(Page()->FlagTabs()->currentIndex(), 0);
+    QVERIFY(Page()->RegisterField(0)->isEnabled());
+    QVERIFY(Page()->FlagBox(0)->isEnabled());
+  }
+
   void factoryDefaultsThenApplyWritesInGroupOrder() {
     Open(sim::Family::Gimlet20);
     QCOMPARE(app_->session.ReaderFamily(), 4);
