@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QStyle>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -86,15 +87,20 @@ CDialogTerminal::CDialogTerminal(ReaderSession& session, std::function<void()> r
   pollTimer_.setTimerType(Qt::PreciseTimer);
   connect(&pollTimer_, &QTimer::timeout, this, &CDialogTerminal::OnTick);
 
-  setMinimumSize(248, 260);
-  resize(std::max(280, sizeHint().width()), 560);
+  // At its minimum size every control, Send Data and a few log lines show without scrolling.
+  // By default a binary answer of 16 bytes ("XX " each) fits on one log line.
+  const QSize smallest = findChild<QScrollArea*>()->widget()->minimumSizeHint();
+  setMinimumSize(smallest);
+  const int answerLine = log_->fontMetrics().horizontalAdvance(QStringLiteral("0F ").repeated(16)) +
+                         2 * log_->frameWidth() + log_->document()->documentMargin() * 2 +
+                         style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 16;
+  resize(std::max({smallest.width(), sizeHint().width(), answerLine}), std::max(smallest.height(), 560));
 }
 
 CDialogTerminal::~CDialogTerminal() { pollTimer_.stop(); }
 
 void CDialogTerminal::BuildControls() {
-  // The controls sit in a scroll area: below their natural size (the window may be made as small
-  // as 248 x 260) the window scrolls instead of squeezing buttons over each other.
+  // The controls sit in a scroll area, so a screen too small for the window can still reach them.
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   auto* scroll = new QScrollArea(this);
@@ -224,7 +230,8 @@ void CDialogTerminal::BuildControls() {
 
   log_ = new CTerminalLogView(this);
   log_->setObjectName(QStringLiteral("log"));
-  log_->setMinimumHeight(80);
+  // A few log lines always show, whatever the window's size.
+  log_->setMinimumHeight(log_->fontMetrics().lineSpacing() * 4 + 2 * log_->frameWidth() + 8);
   root->addWidget(log_, 1);
 
   connect(send_, &QPushButton::clicked, this, &CDialogTerminal::OnSendData);

@@ -131,6 +131,25 @@ class TerminalWindowTest : public QObject {
     QFile::remove(dir_.path() + "/Quillon.mac");
   }
 
+  void minimumSizeShowsEveryControlAndDefaultWidthFitsABinaryLine() {
+    // Default size: a 16-byte binary answer ("XX " per byte) fits on one line of the log.
+    QCoreApplication::processEvents();
+    const QString line = QStringLiteral("0F ").repeated(16);
+    QVERIFY(term_->LogView()->viewport()->width() >= term_->LogView()->fontMetrics().horizontalAdvance(line));
+    // Smallest size: Send Data and a few log lines are inside the window.
+    term_->resize(term_->minimumSize());
+    QCoreApplication::processEvents();
+    const QRect window = term_->rect();
+    for (QWidget* w : {static_cast<QWidget*>(Send()), static_cast<QWidget*>(term_->LogView())}) {
+      const QRect r(w->mapTo(term_.get(), QPoint(0, 0)), w->size());
+      QVERIFY2(window.contains(r), qPrintable(w->objectName()));
+    }
+    QVERIFY(term_->LogView()->height() >= 3 * term_->LogView()->fontMetrics().lineSpacing());
+    if (const QByteArray dir = qgetenv("QUILLON_SCREENSHOT_DIR"); !dir.isEmpty()) {
+      term_->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/terminal_minimum.png"));
+    }
+  }
+
   void sendDataSendsAndThePollLogsTheAnswer() {
     Type("(first)led green");
     Send()->click();
