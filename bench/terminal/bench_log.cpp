@@ -15,7 +15,7 @@ const std::string kAnswer = "3A5C8101";
 void FillLog(TerminalLog& log, int64_t entries) {
   for (int64_t i = 0; i < entries; ++i) {
     if (i % 10 == 0) log.SetPendingRemark("(card)");
-    log.LogAnswer(kAnswer, false, kLogBlack);
+    log.LogAnswer(kAnswer, false, ColourBlack);
   }
 }
 
@@ -24,7 +24,7 @@ void BM_DocumentAppend(benchmark::State& state) {
   TerminalLog log;
   FillLog(log, state.range(0));
   for (auto _ : state) {
-    for (int i = 0; i < 100; ++i) log.LogAnswer(kAnswer, false, kLogBlack);
+    for (int i = 0; i < 100; ++i) log.LogAnswer(kAnswer, false, ColourBlack);
     state.PauseTiming();
     // Keep the size where it was measured: start again from a log of the same length.
     if (log.Document().size() > static_cast<size_t>(2 * (state.range(0) + 1000) * 40)) {
@@ -47,7 +47,7 @@ void BM_ViewAppend(benchmark::State& state) {
   QApplication::processEvents();
   for (auto _ : state) {
     for (int i = 0; i < 100; ++i) {
-      log.LogAnswer(kAnswer, false, kLogBlack);
+      log.LogAnswer(kAnswer, false, ColourBlack);
       view.Render(log);
     }
     QApplication::processEvents();

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/text.h"
+
 namespace settings {
 
 std::string NextToken(std::string_view text, std::string_view delimiters, TokenCursor& cursor) {
@@ -39,20 +41,13 @@ std::string RemoveBlanks(std::string_view text) {
 
 static char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  }
-  return true;
-}
 
 std::optional<std::string> FindSection(std::string_view text, std::string_view name) {
   TokenCursor cursor;
   while (!cursor.finished && cursor.position < text.size()) {
     const std::string token = NextToken(text, "[]", cursor);
     if (cursor.finished) break;
-    if (EqualsNoCase(RemoveBlanks(token), name)) {
+    if (EqualsIgnoringCase(RemoveBlanks(token), name)) {
       std::string body = NextToken(text, "[]", cursor);
       if (body.empty()) return std::nullopt;
       return body;
@@ -79,7 +74,7 @@ Section::Section(std::string_view body) {
 
 std::optional<std::string> Section::Value(std::string_view key) const {
   for (auto it = pairs_.rbegin(); it != pairs_.rend(); ++it) {
-    if (EqualsNoCase(it->first, key)) return it->second;
+    if (EqualsIgnoringCase(it->first, key)) return it->second;
   }
   return std::nullopt;
 }

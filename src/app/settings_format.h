@@ -25,7 +25,6 @@ std::string NextToken(std::string_view text, std::string_view delimiters, TokenC
 
 // Every blank (space) removed.
 std::string RemoveBlanks(std::string_view text);
-bool EqualsNoCase(std::string_view a, std::string_view b);
 
 // The body of the first section whose name matches (blanks removed, case ignored); nothing when
 // no section matches or the matching section's body is empty.

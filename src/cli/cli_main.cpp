@@ -19,10 +19,9 @@
 #include "registers/register_commands.h"
 #include "terminal/macro_file.h"
 #include "terminal/terminal_line_parser.h"
+#include "terminal/terminal_log.h"
 
 namespace {
-
-constexpr const char* kNoAnswer = "No answer received within timeout. Increase timeout.";
 
 void PrintAnswer(const ReaderSession& session, const std::string& answer) {
   if (session.AsciiMode()) {
@@ -68,8 +67,7 @@ int ReopenSession(ReaderSession& session, const CliOptions& options) {
 }
 
 void PrintIdentity(const ReaderSession& session) {
-  char station[3];
-  std::snprintf(station, sizeof station, "%02X", session.StationId());
+  const std::string station = HexByte(session.StationId());
   std::cout << "Reader: " << session.VersionText() << "\n"
             << "Device ID: " << session.SerialText() << "\n"
             << "Family: " << session.ReaderFamily() << "\n"
@@ -195,14 +193,12 @@ int Send(const CliOptions& options) {
       if (!answer.empty()) PrintAnswer(session, answer);
       const double ms = GetResponseTime(session.Device());
       if (ms == 0.0) {
-        std::cout << kNoAnswer << "\n";
+        std::cout << kNoAnswerText << "\n";
       } else {
-        char timing[64];
-        std::snprintf(timing, sizeof timing, "(%0.2f ms)", ms);
-        std::cout << timing << "\n";
+        std::cout << FormatResponseTime(ms) << "\n";
       }
     } else if (answer.empty()) {
-      std::cout << kNoAnswer << "\n";
+      std::cout << kNoAnswerText << "\n";
     } else {
       PrintAnswer(session, answer);
     }

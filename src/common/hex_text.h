@@ -12,6 +12,9 @@ uint32_t ParseHexText(std::string_view text);
 // Two upper-case hex digits per byte; `separator` goes after every byte when not empty.
 std::string BytesToHex(std::span<const uint8_t> bytes, std::string_view separator = {});
 
+// One byte as two upper-case hex digits.
+inline std::string HexByte(uint8_t byte) { return BytesToHex(std::span<const uint8_t>(&byte, 1)); }
+
 // Hex pairs to bytes through ParseHexText; a last odd digit is ignored.
 std::string HexPairsToBytes(std::string_view text);
 

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "link/reader_device.h"
+#include "common/text.h"
 
 namespace {
 struct CommandRow {
@@ -66,20 +67,11 @@ constexpr std::array<CommandRow, kCommandCount> kCommands{{
     {"use icode uid", {"", "", "", "od", "", "", "", ""}},
 }};
 
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
 }  // namespace
 
 int LookupCommand(std::string_view name) {
   for (size_t i = 0; i < kCommands.size(); ++i) {
-    if (EqualsIgnoreCase(name, kCommands[i].name)) return static_cast<int>(i) + 1;
+    if (EqualsIgnoringCase(name, kCommands[i].name)) return static_cast<int>(i) + 1;
   }
   return 0;
 }

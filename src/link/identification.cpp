@@ -6,7 +6,6 @@
 #include "link/frame_builder.h"
 
 namespace {
-bool StartsWith(std::string_view s, std::string_view prefix) { return s.starts_with(prefix); }
 
 // A row matches when its prefix, compared over the length of the head (the text before the
 // first "."), equals the head.
@@ -36,13 +35,13 @@ ReaderDevicePtr DeviceForVersionText(std::string_view v) {
       if (HeadMatches(v, "Gimlet 2")) return Make<CDeviceGimlet2>();
       break;
     case 'Q':
-      if (StartsWith(v, "Quern 0.9v")) return Make<CDeviceQuern>();
+      if (v.starts_with("Quern 0.9v")) return Make<CDeviceQuern>();
       break;
     case 'T':
       if (HeadMatches(v, "Tamsin 1")) return Make<CDeviceTamsinHalyard1>();
       break;
     case 'S':
-      if (StartsWith(v, "Sorrel 0.15d") || StartsWith(v, "Sorrel 0.15e")) return Make<CDeviceSorrel015>();
+      if (v.starts_with("Sorrel 0.15d") || v.starts_with("Sorrel 0.15e")) return Make<CDeviceSorrel015>();
       if (HeadMatches(v, "Sorrel 1")) return Make<CDeviceSorrel1>();
       break;
     case 'H':
@@ -60,15 +59,15 @@ ReaderDevicePtr DeviceForVersionText(std::string_view v) {
 
 int ReaderFamilyFromVersion(std::string_view v) {
   int family = FamilyOther;
-  if (StartsWith(v, "Sorrel 0.14")) family = FamilySorrel014;
-  if (StartsWith(v, "Sorrel 0.15")) family = FamilySorrel015;
-  if (StartsWith(v, "Quern 0.9v")) family = FamilyQuern;
-  if (StartsWith(v, "Gimlet 2.0")) family = FamilyGimlet20;
-  if (StartsWith(v, "Gimlet 2") && !StartsWith(v, "Gimlet 2.0")) family = FamilyGimlet2;
-  if (StartsWith(v, "Halyard 1")) family = FamilyTamsinHalyard1;
-  if (StartsWith(v, "Tamsin 1")) family = FamilyTamsinHalyard1;
-  if (StartsWith(v, "Corvid 1")) family = FamilyCorvid1;
-  if (StartsWith(v, "Sorrel 1")) family = FamilySorrel1;
+  if (v.starts_with("Sorrel 0.14")) family = FamilySorrel014;
+  if (v.starts_with("Sorrel 0.15")) family = FamilySorrel015;
+  if (v.starts_with("Quern 0.9v")) family = FamilyQuern;
+  if (v.starts_with("Gimlet 2.0")) family = FamilyGimlet20;
+  if (v.starts_with("Gimlet 2") && !v.starts_with("Gimlet 2.0")) family = FamilyGimlet2;
+  if (v.starts_with("Halyard 1")) family = FamilyTamsinHalyard1;
+  if (v.starts_with("Tamsin 1")) family = FamilyTamsinHalyard1;
+  if (v.starts_with("Corvid 1")) family = FamilyCorvid1;
+  if (v.starts_with("Sorrel 1")) family = FamilySorrel1;
   return family;
 }
 
@@ -90,11 +89,11 @@ ReaderDevicePtr CreateReaderDevice(CReaderPort* port, uint8_t stationId) {
   ReaderDevicePtr device = DeviceForVersionText(version);
   if (!device) {
     bool accepted = false;
-    if (ascii ? StartsWith(version, "?") : version.empty()) {
+    if (ascii ? version.starts_with("?") : version.empty()) {
       WriteFrame(port, BuildFrame(port->protocolMode, kBroadcastAddress, "pr", ""));
       CollectAnswer(port, answer);
       if (ascii) {
-        accepted = StartsWith(answer, "00") || StartsWith(answer, "01");
+        accepted = answer.starts_with("00") || answer.starts_with("01");
       } else {
         const std::string_view data = CountedData(answer);
         accepted = !data.empty() && (data[0] == 0x00 || data[0] == 0x01);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/reader_buffer.h"
+#include "common/text.h"
 #include "link/frame_builder.h"
 #include "link/framing.h"
 
@@ -41,8 +42,6 @@ Attempt OpenAttempt(CReaderPort* port) {
   return Attempt::Opened;
 }
 
-bool StartsWith(std::string_view s, std::string_view prefix) { return s.starts_with(prefix); }
-
 // ASCII half of the probe: "pr" followed by NUL.
 bool ProbeAscii(CReaderPort* port) {
   port->protocolMode = ProtocolAscii;
@@ -50,8 +49,8 @@ bool ProbeAscii(CReaderPort* port) {
   std::string answer;
   CollectAnswerTimed(port, g_probeAnswerTimeout, answer);
   TakeRepairedLine(port, answer);  // readers whose lines end in LF CR
-  return StartsWith(answer, "00") || StartsWith(answer, "01") || StartsWith(answer, "P") ||
-         StartsWith(answer, "?");
+  return answer.starts_with("00") || answer.starts_with("01") || answer.starts_with("P") ||
+         answer.starts_with("?");
 }
 
 bool ProbeBinary(CReaderPort* port, unsigned flags, int stationScanMs) {
@@ -83,10 +82,8 @@ int ProbeAnswerTimeout() { return g_probeAnswerTimeout; }
 
 ReaderPortPtr OpenReaderPort(std::string_view name, const PortSettings& settings, unsigned flags,
                              const ProbeProgress& progress) {
-  std::string lower(name);
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  if (lower.rfind("com", 0) != 0) return nullptr;
+  const std::string lower = ToLowerAscii(name);
+  if (!lower.starts_with("com")) return nullptr;
 
   auto port = std::make_unique<CReaderPort>();
   port->answerTimeout = GetPortTimeout(nullptr);

@@ -8,6 +8,7 @@
 #include "common/hex_text.h"
 #include "common/reader_buffer.h"
 #include "link/frame_builder.h"
+#include "link/register_parameters.h"
 
 namespace {
 enum Kind {
@@ -16,11 +17,7 @@ enum Kind {
   kIsoSel1, kIsoSel2, kIsoSel3, kIsoSlotmarker
 };
 
-std::string Hex2(unsigned value) {
-  char text[3];
-  std::snprintf(text, sizeof text, "%02X", value & 0xFF);
-  return text;
-}
+std::string Hex2(unsigned value) { return HexByte(static_cast<uint8_t>(value & 0xFF)); }
 
 std::string Bytes(std::initializer_list<uint8_t> bytes) {
   return std::string(reinterpret_cast<const char*>(bytes.begin()), bytes.size());
@@ -108,13 +105,6 @@ bool IsAscii(const CReaderDevice* device) {
   return !device->port || device->port->protocolMode == ProtocolAscii;
 }
 
-// Register number as a parameter: binary one byte, ASCII "%02X".
-std::string RegisterParameter(bool ascii, uint8_t reg) {
-  return ascii ? Hex2(reg) : MakeCounted(Bytes({reg}));
-}
-std::string RegisterWriteParameter(bool ascii, uint8_t reg, uint8_t value) {
-  return ascii ? Hex2(reg) + Hex2(value) : MakeCounted(Bytes({reg, value}));
-}
 // The value a register read answered: ASCII hex text, binary the first data byte.
 uint8_t AnswerValue(bool ascii, const std::string& answer) {
   if (ascii) return static_cast<uint8_t>(ParseHexText(answer.substr(0, std::min<size_t>(2, answer.size()))));
@@ -203,7 +193,7 @@ void CReaderDevice::ReadSerialNumber() {
   serialText.clear();
   std::string answer;
   for (uint8_t reg = 0; reg <= last; ++reg) {
-    SendCommand("read register", RegisterParameter(ascii, reg));
+    SendCommand("read register", ReadRegisterParameters(ascii, reg));
     ReceiveAnswer(answer);
     if (ascii) {
       serialText += answer;
@@ -236,20 +226,20 @@ void CReaderDevice::ApplyBaudSettings(const BaudSettings& settings) {
   if (code > knownCodes) code = 0;
 
   std::string answer;
-  SendCommand("write register", RegisterWriteParameter(ascii, valueReg, settings.value));
+  SendCommand("write register", WriteRegisterParameters(ascii, valueReg, settings.value));
   CollectAnswer(port, answer);
 
-  SendCommand("read register", RegisterParameter(ascii, rateReg));
+  SendCommand("read register", ReadRegisterParameters(ascii, rateReg));
   CollectAnswer(port, answer);
   uint8_t value = static_cast<uint8_t>((AnswerValue(ascii, answer) & mask) | code);
-  SendCommand("write register", RegisterWriteParameter(ascii, rateReg, value));
+  SendCommand("write register", WriteRegisterParameters(ascii, rateReg, value));
   CollectAnswer(port, answer);
 
-  SendCommand("read register", RegisterParameter(ascii, optionReg));
+  SendCommand("read register", ReadRegisterParameters(ascii, optionReg));
   CollectAnswer(port, answer);
   value = AnswerValue(ascii, answer);
   value = settings.option ? static_cast<uint8_t>(value | 0x02) : static_cast<uint8_t>(value & ~0x02);
-  SendCommand("write register", RegisterWriteParameter(ascii, optionReg, value));
+  SendCommand("write register", WriteRegisterParameters(ascii, optionReg, value));
   CollectAnswer(port, answer);
 
   if (baud_ == BaudVariant::FourRates || baud_ == BaudVariant::SixRates) {

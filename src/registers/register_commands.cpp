@@ -1,26 +1,8 @@
 #include "registers/register_commands.h"
 
-#include <cstdio>
-
 #include "common/hex_text.h"
 
 namespace {
-
-std::string HexBytes(std::initializer_list<uint8_t> bytes) {
-  std::string text;
-  char pair[4];
-  for (uint8_t b : bytes) {
-    std::snprintf(pair, sizeof pair, "%02X", b);
-    text += pair;
-  }
-  return text;
-}
-
-std::string Counted(std::initializer_list<uint8_t> bytes) {
-  std::string data(1, static_cast<char>(bytes.size()));
-  for (uint8_t b : bytes) data += static_cast<char>(b);
-  return data;
-}
 
 void Exchange(CReaderDevice* device, std::string_view name, const std::string& parameters) {
   std::string answer;
@@ -28,18 +10,6 @@ void Exchange(CReaderDevice* device, std::string_view name, const std::string& p
 }
 
 }  // namespace
-
-std::string ReadRegisterParameters(bool asciiMode, uint8_t address) {
-  return asciiMode ? HexBytes({address}) : Counted({address});
-}
-
-std::string WriteRegisterParameters(bool asciiMode, uint8_t address, uint8_t value) {
-  return asciiMode ? HexBytes({address, value}) : Counted({address, value});
-}
-
-std::string ImmediateParameters(bool asciiMode, uint8_t number, uint8_t value) {
-  return WriteRegisterParameters(asciiMode, number, value);
-}
 
 uint8_t RegisterValueFromAnswer(bool asciiMode, std::string_view answer) {
   if (asciiMode) return static_cast<uint8_t>(ParseHexText(answer) & 0xFF);
@@ -55,10 +25,8 @@ uint8_t ReadRegister(CReaderDevice* device, bool asciiMode, uint8_t address) {
   } else {
     // Sent and collected in two steps; Normal read mode so that a polling port cannot swallow
     // the answer.
-    const uint8_t mode = GetReadMode(device->port);
-    SetReadMode(device->port, ReadNormal);
+    const ReadModeGuard normal(device->port);
     if (SendCommand(device, parameters, "read register") != 0) ReceiveAnswer(device, answer);
-    SetReadMode(device->port, mode);
   }
   return RegisterValueFromAnswer(asciiMode, answer);
 }

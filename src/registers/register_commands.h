@@ -6,13 +6,9 @@
 #include <string_view>
 
 #include "link/reader_link.h"
+#include "link/register_parameters.h"
 #include "registers/register_model.h"
 
-// Parameters in the form of the protocol mode: ASCII hex text, or counted bytes in binary mode.
-std::string ReadRegisterParameters(bool asciiMode, uint8_t address);
-std::string WriteRegisterParameters(bool asciiMode, uint8_t address, uint8_t value);
-// "og" and "of" take a number and a value the same way.
-std::string ImmediateParameters(bool asciiMode, uint8_t number, uint8_t value);
 // ASCII: the answer text as hex, low byte; binary: the first data byte. 0 when nothing came.
 uint8_t RegisterValueFromAnswer(bool asciiMode, std::string_view answer);
 

@@ -4,6 +4,7 @@
 
 #include "app/settings_format.h"
 #include "common/hex_text.h"
+#include "common/text.h"
 
 namespace {
 
@@ -249,11 +250,7 @@ constexpr std::array<const char*, kBaudCodeCount> kBaudTexts = {
     "9600 Baud", "19200 Baud", "38400 Baud", "57600 Baud", "115200 Baud", "230400 Baud", "460800 Baud"};
 constexpr std::array<int32_t, kBaudCodeCount> kBaudRates = {9600, 19200, 38400, 57600, 115200, 230400, 460800};
 
-std::string Hex2(unsigned value) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%02X", value & 0xFFu);
-  return text;
-}
+std::string Hex2(unsigned value) { return HexByte(static_cast<uint8_t>(value & 0xFFu)); }
 
 }  // namespace
 
@@ -512,9 +509,9 @@ namespace {
 uint8_t* KeyTarget(RegisterValues& values, std::string_view key) {
   for (int g = 0; g < kRegisterGroups; ++g) {
     for (int s = 0; s < kRegisterSlots; ++s)
-      if (settings::EqualsNoCase(key, "Register_" + std::to_string(g) + "_" + std::to_string(s))) return &values.registers[g][s];
-    if (settings::EqualsNoCase(key, "Protocol_" + std::to_string(g))) return &values.protocol[g];
-    if (g < kOperationModeRegisters && settings::EqualsNoCase(key, "OperationMode_" + std::to_string(g)))
+      if (EqualsIgnoringCase(key, "Register_" + std::to_string(g) + "_" + std::to_string(s))) return &values.registers[g][s];
+    if (EqualsIgnoringCase(key, "Protocol_" + std::to_string(g))) return &values.protocol[g];
+    if (g < kOperationModeRegisters && EqualsIgnoringCase(key, "OperationMode_" + std::to_string(g)))
       return &values.operationMode[g];
   }
   return nullptr;

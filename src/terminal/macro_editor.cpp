@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "common/text.h"
 #include "terminal/terminal_vocabulary.h"
 
 namespace {
@@ -71,7 +72,7 @@ void MacroEditorModel::SelectFirstMacro() {
 
 bool MacroEditorModel::HasNameIgnoringCase(std::string_view name, const std::string* except) const {
   return std::any_of(table_.begin(), table_.end(), [&](const auto& entry) {
-    return (except == nullptr || entry.first != *except) && EqualsNoCase(entry.first, name);
+    return (except == nullptr || entry.first != *except) && EqualsIgnoringCase(entry.first, name);
   });
 }
 

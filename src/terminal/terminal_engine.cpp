@@ -201,7 +201,7 @@ void TerminalEngine::DebugOutputChanged(bool on) {
 
 void TerminalEngine::LogTimingChanged(bool on) {
   options.logTiming = on;
-  if (on) log.LogAnswer(kLogTimingNote, false, kLogBlue);
+  if (on) log.LogAnswer(kLogTimingNote, false, ColourBlue);
 }
 
 void TerminalEngine::ShowArrival() {
@@ -211,7 +211,7 @@ void TerminalEngine::ShowArrival() {
 }
 
 void TerminalEngine::LogReceived(std::string_view answer) {
-  log.LogAnswer(answer, !Ascii(), kLogBlack, GetAddressMode(Device()), lastAddress_);
+  log.LogAnswer(answer, !Ascii(), ColourBlack, GetAddressMode(Device()), lastAddress_);
 }
 
 void TerminalEngine::LogAnswer(std::string_view text, bool binary, int colour) {
@@ -227,16 +227,16 @@ void TerminalEngine::TimedExchange(const std::string& command, const std::string
   LogReceived(answer);
   const double ms = GetResponseTime(device);
   if (ms == 0.0) {
-    log.LogAnswer(kNoAnswerText, false, kLogRed);
+    log.LogAnswer(kNoAnswerText, false, ColourRed);
   } else {
-    log.LogAnswer(FormatResponseTime(ms), false, kLogBlue);
+    log.LogAnswer(FormatResponseTime(ms), false, ColourBlue);
   }
 }
 
 void TerminalEngine::FetchTrace() {
   if (!options.debugOutput || !session_.IsOpen()) return;
   const std::string trace = TakeTrace(Device());
-  if (!trace.empty()) log.LogAnswer(trace, false, kLogGrey);
+  if (!trace.empty()) log.LogAnswer(trace, false, ColourGrey);
 }
 
 void TerminalEngine::Tick() {
@@ -260,7 +260,7 @@ void TerminalEngine::Tick() {
       } else {
         std::string answer;
         ExecuteCommand(pendingData_, pendingCommand_, Device(), answer);
-        if (answer.empty()) log.LogAnswer(kNoAnswerText, false, kLogRed);
+        if (answer.empty()) log.LogAnswer(kNoAnswerText, false, ColourRed);
         ShowArrival();
         LogReceived(answer);
         ledCounter_ = 0;

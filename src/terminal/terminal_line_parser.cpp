@@ -5,6 +5,7 @@
 
 #include "common/hex_text.h"
 #include "common/reader_buffer.h"
+#include "common/text.h"
 #include "link/reader_device.h"
 
 namespace {
@@ -81,15 +82,10 @@ ParsedTerminalLine ParseTerminalLine(std::string_view input, const CReaderDevice
 namespace {
 bool HasNoData(std::string_view data, bool asciiMode) { return asciiMode ? data.empty() : CountedData(data).empty(); }
 
-bool EqualsLower(std::string_view text, std::string_view lower) {
-  return text.size() == lower.size() &&
-         std::equal(text.begin(), text.end(), lower.begin(),
-                    [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
-}
 }  // namespace
 
 bool IsResetLine(std::string_view command, std::string_view data, bool asciiMode) {
-  return (EqualsLower(command, "x") || EqualsLower(command, "reset")) && HasNoData(data, asciiMode);
+  return (EqualsIgnoringCase(command, "x") || EqualsIgnoringCase(command, "reset")) && HasNoData(data, asciiMode);
 }
 
 bool IsEmptyLine(std::string_view command, std::string_view data, bool asciiMode) {

@@ -7,17 +7,17 @@
 namespace {
 std::string_view ColourWord(int colour) {
   switch (colour) {
-    case kLogGrey: return "\\cf2";
-    case kLogBlue: return "\\cf3";
-    case kLogRed: return "\\cf4";
-    case kLogGreen: return "\\cf5";
-    case kLogNavy: return "\\cf6";
+    case ColourGrey: return "\\cf2";
+    case ColourBlue: return "\\cf3";
+    case ColourRed: return "\\cf4";
+    case ColourGreen: return "\\cf5";
+    case ColourNavy: return "\\cf6";
     default: return "\\cf1";
   }
 }
 
 // Colours that write the same word count as the same colour.
-int NormalisedColour(int colour) { return colour >= kLogBlack && colour <= kLogNavy ? colour : kLogBlack; }
+int NormalisedColour(int colour) { return colour >= ColourBlack && colour <= ColourNavy ? colour : ColourBlack; }
 
 void AppendHexByte(std::string& out, uint8_t byte, const char* format) {
   char buffer[8];
@@ -85,7 +85,7 @@ void TerminalLog::AppendLogFragment(std::string_view text, int colour, bool newP
 
 void TerminalLog::LogAnswer(std::string_view text, bool binary, int colour, int addressMode, uint8_t addressByte) {
   if (text.empty()) return;
-  AppendLogFragment(pendingRemark_, kLogGreen, true, false);
+  AppendLogFragment(pendingRemark_, ColourGreen, true, false);
   pendingRemark_.clear();
   if (!binary) {
     AppendLogFragment(text, colour, false, true);
@@ -95,7 +95,7 @@ void TerminalLog::LogAnswer(std::string_view text, bool binary, int colour, int 
   if (addressMode == 2 && addressByte != 0xFF) {
     std::string address;
     AppendHexByte(address, addressByte, "%02X ");
-    AppendLogFragment(address, kLogNavy, false, false);
+    AppendLogFragment(address, ColourNavy, false, false);
     form = (addressByte >> 1) & 3;
   }
   AppendLogFragment(FormatBinaryAnswer(text, form), colour, false, true);

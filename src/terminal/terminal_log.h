@@ -10,14 +10,14 @@ inline constexpr std::string_view kInitialLogDocument =
     "\\red128\\green128\\blue128;\\red0\\green0\\blue255;\\red255\\green0\\blue0;\\red0\\green128\\blue0;"
     "\\red0\\green0\\blue128;}\\uc1\\f0\\fs16}";
 
-// Colour numbers of log entries.
+// Colour numbers of log entries (LogAnswer's colour).
 enum LogColour : int {
-  kLogBlack = 0,  // answers
-  kLogGrey = 1,   // debug trace
-  kLogBlue = 2,   // notes, timing
-  kLogRed = 3,    // errors
-  kLogGreen = 4,  // remarks
-  kLogNavy = 5,   // address byte
+  ColourBlack = 0,  // answers
+  ColourGrey = 1,   // debug trace
+  ColourBlue = 2,   // notes, timing
+  ColourRed = 3,    // errors
+  ColourGreen = 4,  // remarks
+  ColourNavy = 5,   // address byte
 };
 
 inline constexpr std::string_view kNoAnswerText = "No answer received within timeout. Increase timeout.";

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "common/text.h"
+
 namespace {
 constexpr std::array<std::string_view, 26> kKeywordsWithData{
     "copy vblock", "dec vblock", "highspeed select", "inc vblock", "iso apdu", "iso attrib", "iso hltb",
@@ -11,13 +13,8 @@ constexpr std::array<std::string_view, 26> kKeywordsWithData{
     "write block", "write masterkey", "write register", "write userport", "write vblock"};
 }  // namespace
 
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
 
 bool KeywordTakesData(std::string_view keyword) {
   return std::any_of(kKeywordsWithData.begin(), kKeywordsWithData.end(),
-                     [&](std::string_view k) { return EqualsNoCase(k, keyword); });
+                     [&](std::string_view k) { return EqualsIgnoringCase(k, keyword); });
 }

@@ -18,5 +18,3 @@ inline constexpr std::array<std::string_view, 50> kTerminalVocabulary{
 // Compared without regard to case.
 bool KeywordTakesData(std::string_view keyword);
 
-// Case-insensitive comparison of ASCII words.
-bool EqualsNoCase(std::string_view a, std::string_view b);

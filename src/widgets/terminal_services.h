@@ -3,17 +3,9 @@
 // until a terminal exists the view uses the inert default below.
 #include <string>
 
-class CSettingsArchive;
+#include "terminal/terminal_log.h"  // the log colours of LogAnswer
 
-// Log colours of LogAnswer.
-enum TerminalColour : int {
-  ColourBlack = 0,  // answers
-  ColourGrey = 1,   // trace
-  ColourBlue = 2,   // notes, timing
-  ColourRed = 3,    // errors
-  ColourGreen = 4,  // remarks
-  ColourNavy = 5,   // address byte
-};
+class CSettingsArchive;
 
 class TerminalServices {
  public:

@@ -49,11 +49,11 @@ std::vector<RtfPiece> RenderWhole(const std::string& document) {
 TerminalLog SampleSession() {
   TerminalLog log;
   log.SetPendingRemark("(wake up)");
-  log.LogAnswer("OK", false, kLogBlack);
-  log.LogAnswer(std::string("\x02\x0A\x0B", 3), true, kLogBlack, 2, 0x03);
-  log.LogAnswer(">>s\r\n<<0123", false, kLogGrey);
-  log.LogAnswer("(1.25 ms)", false, kLogBlue);
-  log.LogAnswer(std::string(kNoAnswerText), false, kLogRed);
+  log.LogAnswer("OK", false, ColourBlack);
+  log.LogAnswer(std::string("\x02\x0A\x0B", 3), true, ColourBlack, 2, 0x03);
+  log.LogAnswer(">>s\r\n<<0123", false, ColourGrey);
+  log.LogAnswer("(1.25 ms)", false, ColourBlue);
+  log.LogAnswer(std::string(kNoAnswerText), false, ColourRed);
   return log;
 }
 }  // namespace
@@ -82,7 +82,7 @@ TEST(RtfRenderer, EveryByteSurvivesEscapingAndRendering) {
   for (int b = 0; b < 256; ++b)
     if (b != '\r') all += static_cast<char>(b);  // a CR before LF would be a paragraph break
   TerminalLog log;
-  log.LogAnswer(all, false, kLogBlack);
+  log.LogAnswer(all, false, ColourBlack);
   const auto pieces = RenderWhole(log.Document());
   ASSERT_EQ(pieces.size(), 2u);
   EXPECT_EQ(pieces[0].text, all);
@@ -110,14 +110,14 @@ TEST(RtfRenderer, GrowingLogRendersLikeTheWholeDocument) {
     std::vector<RtfPiece> out;
     EXPECT_FALSE(tracker.Update(log.Document(), log.Generation(), out));
     log.SetPendingRemark("(wake up)");
-    log.LogAnswer("OK", false, kLogBlack);
+    log.LogAnswer("OK", false, ColourBlack);
     tracker.Update(log.Document(), log.Generation(), out);
-    log.LogAnswer(std::string("\x02\x0A\x0B", 3), true, kLogBlack, 2, 0x03);
+    log.LogAnswer(std::string("\x02\x0A\x0B", 3), true, ColourBlack, 2, 0x03);
     tracker.Update(log.Document(), log.Generation(), out);
-    log.LogAnswer(">>s\r\n<<0123", false, kLogGrey);
-    log.LogAnswer("(1.25 ms)", false, kLogBlue);  // two entries between updates
+    log.LogAnswer(">>s\r\n<<0123", false, ColourGrey);
+    log.LogAnswer("(1.25 ms)", false, ColourBlue);  // two entries between updates
     tracker.Update(log.Document(), log.Generation(), out);
-    log.LogAnswer(std::string(kNoAnswerText), false, kLogRed);
+    log.LogAnswer(std::string(kNoAnswerText), false, ColourRed);
     tracker.Update(log.Document(), log.Generation(), out);
     // The closing paragraph mark of the last entry shows with the next entry: until then a
     // delimiter or parameter of that control word may still follow.
@@ -125,7 +125,7 @@ TEST(RtfRenderer, GrowingLogRendersLikeTheWholeDocument) {
     ASSERT_EQ(shown.back().kind, Kind::Paragraph);
     shown.pop_back();
     EXPECT_EQ(Merge(out), shown);
-    log.LogAnswer("more", false, kLogRed);
+    log.LogAnswer("more", false, ColourRed);
     tracker.Update(log.Document(), log.Generation(), out);
     shown.push_back(P());
     shown.push_back(T("more", kRed));
@@ -151,10 +151,10 @@ TEST(RtfRenderer, TrackerStartsAgainAfterClearView) {
   TerminalLog log;
   LogRenderTracker tracker;
   std::vector<RtfPiece> out;
-  log.LogAnswer("before", false, kLogRed);
+  log.LogAnswer("before", false, ColourRed);
   EXPECT_FALSE(tracker.Update(log.Document(), log.Generation(), out));
   log.ClearLog();
-  log.LogAnswer("after", false, kLogBlack);
+  log.LogAnswer("after", false, ColourBlack);
   out.clear();
   EXPECT_TRUE(tracker.Update(log.Document(), log.Generation(), out));
   const std::vector<RtfPiece> expected{T("after", kBlack)};

@@ -83,21 +83,21 @@ TEST(TerminalLog, EntriesGiveTheExpectedDocument) {
 
 TEST(TerminalLog, ColourWordOnlyWhenTheColourChanges) {
   TerminalLog log;
-  log.AppendLogFragment("a", kLogBlack, true, true);
-  log.AppendLogFragment("b", kLogBlack, false, true);
+  log.AppendLogFragment("a", ColourBlack, true, true);
+  log.AppendLogFragment("b", ColourBlack, false, true);
   log.AppendLogFragment("c", 7, false, true);  // also written as black
-  log.AppendLogFragment("d", kLogRed, false, true);
+  log.AppendLogFragment("d", ColourRed, false, true);
   EXPECT_EQ(Body(log), "\\pard\\cf1 a\\par b\\par c\\par\\cf4 d\\par");
 }
 
 TEST(TerminalLog, ClearViewRestoresTheInitialDocumentAndForgetsTheColour) {
   TerminalLog log;
-  log.LogAnswer("x", false, kLogBlack);
+  log.LogAnswer("x", false, ColourBlack);
   const uint64_t generation = log.Generation();
   log.ClearLog();
   EXPECT_EQ(log.Document(), kInitialLogDocument);
   EXPECT_NE(log.Generation(), generation);
-  log.AppendLogFragment("y", kLogBlack, false, false);
+  log.AppendLogFragment("y", ColourBlack, false, false);
   EXPECT_EQ(Body(log), "\\cf1 y");
 }
 
