@@ -206,7 +206,7 @@ void CMarlinView::OpenReader() {
   }
 
   const std::string version = app->session.VersionText();
-  if (version.rfind("Bootloader", 0) == 0) {
+  if (app->session.IsBootloader()) {
     for (int tab = 0; tab < sheet_->count(); ++tab) {
       if (sheet_->tabText(tab) == QStringLiteral("Firmware")) sheet_->setCurrentIndex(tab);
     }

@@ -39,9 +39,6 @@ std::string RemoveBlanks(std::string_view text) {
   return out;
 }
 
-static char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-
 std::optional<std::string> FindSection(std::string_view text, std::string_view name) {
   TokenCursor cursor;
   while (!cursor.finished && cursor.position < text.size()) {

@@ -76,11 +76,6 @@ int LookupCommand(std::string_view name) {
   return 0;
 }
 
-std::string_view CommandName(int kind) {
-  if (kind < 1 || kind > kCommandCount) return {};
-  return kCommands[static_cast<size_t>(kind - 1)].name;
-}
-
 std::string_view CommandLetters(TranslationColumn column, int kind) {
   if (kind < 1 || kind > kCommandCount) return {};
   switch (column) {

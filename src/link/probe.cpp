@@ -78,7 +78,6 @@ bool ProbeBinary(CReaderPort* port, unsigned flags, int stationScanMs) {
 }  // namespace
 
 void SetProbeAnswerTimeout(int ms) { g_probeAnswerTimeout = ms; }
-int ProbeAnswerTimeout() { return g_probeAnswerTimeout; }
 
 ReaderPortPtr OpenReaderPort(std::string_view name, const PortSettings& settings, unsigned flags,
                              const ProbeProgress& progress) {

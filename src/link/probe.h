@@ -30,4 +30,3 @@ inline constexpr std::array<ProbeRate, 7> kProbeTable{{
 
 // Answer time-out of the probe's 100 ms exchanges; tests shorten it where nothing depends on it.
 void SetProbeAnswerTimeout(int ms);
-int ProbeAnswerTimeout();

@@ -10,8 +10,6 @@
 
 // Kind number of a command name (1..50), compared without regard to case; 0 for any other text.
 int LookupCommand(std::string_view name);
-// The name of kind 1..50 as written in the table ("read block"); empty otherwise.
-std::string_view CommandName(int kind);
 inline constexpr int kCommandCount = 50;
 
 // Translation columns of the families.
