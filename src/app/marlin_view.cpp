@@ -194,8 +194,9 @@ void CMarlinView::OpenReader() {
     frame_->statusBar()->repaint();
   };
   ShowReaderTexts({}, {});
+  const QString shownBefore = frame_->statusBar()->currentMessage();  // the port's device
   const OpenResult result = app->session.Open(portName, request, chooser, progress);
-  frame_->statusBar()->clearMessage();
+  frame_->statusBar()->showMessage(shownBefore);
   if (result == OpenResult::PortFailed) {
     app->Error(QStringLiteral("Can not open communication device!"));
     return;

@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QStatusBar>
 #include <QtTest>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -363,6 +364,28 @@ class ShellGuiTest : public QObject {
     QVERIFY(received.size() >= 6);
     QCOMPARE(uint8_t(received[0]), uint8_t{0x02});
     QCOMPARE(uint8_t(received[1]), uint8_t{0x0C});
+  }
+
+  void openingShowsItsStepsAndAFailedOpenLeavesNoTexts() {
+    QVERIFY(StartSim(sim::Family::Gimlet2, true, 115200));
+    QStringList steps;
+    const QString device = Frame()->statusBar()->currentMessage();
+    connect(Frame()->statusBar(), &QStatusBar::messageChanged, this, [&](const QString& text) { steps << text; });
+    Act(Command::OpenClose)->trigger();
+    QVERIFY(app_->session.IsOpen());
+    // Then the selected port's device is shown again.
+    QCOMPARE(steps, (QStringList{"Probing com1 at 9600 baud...", "Probing com1 at 115200 baud...",
+                                 "Scanning station IDs...", "Identifying reader...", device}));
+    QVERIFY(!View()->VersionText()->text().isEmpty());
+
+    // Closed, then an open that fails: nothing of the last reader stays on show.
+    Act(Command::OpenClose)->trigger();
+    SetDeviceCreationFails(true);
+    Act(Command::OpenClose)->trigger();
+    SetDeviceCreationFails(false);
+    QVERIFY(!app_->session.IsOpen());
+    QVERIFY(View()->VersionText()->text().isEmpty());
+    QVERIFY(View()->SerialText()->text().isEmpty());
   }
 
   void bootloaderOpensTheFirmwareTab() {
