@@ -10,11 +10,7 @@
 
 namespace {
 
-std::string Bytes(std::initializer_list<int> values) {
-  std::string s;
-  for (int v : values) s.push_back(static_cast<char>(v));
-  return s;
-}
+std::string Bytes(std::initializer_list<int> values) { return std::string(values.begin(), values.end()); }
 
 TEST(HexText, ParseHexTextReadsFromTheRight) {
   EXPECT_EQ(ParseHexText("0A"), 0x0Au);

@@ -12,13 +12,11 @@
 #include "platform/serial_port.h"
 #include "pty_line.h"
 
+#include "link_test_support.h"
+
 namespace {
 
-std::string Bytes(std::initializer_list<int> values) {
-  std::string s;
-  for (int v : values) s.push_back(static_cast<char>(v));
-  return s;
-}
+using link_test::Bytes;
 
 class LinkPty : public ::testing::Test {
  protected:

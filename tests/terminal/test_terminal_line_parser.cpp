@@ -8,23 +8,13 @@
 #include "link/reader_link.h"
 #include "terminal/terminal_line_parser.h"
 
+#include "link_test_support.h"
+
 namespace {
 
-std::string Bytes(std::initializer_list<int> values) {
-  std::string s;
-  for (int v : values) s.push_back(static_cast<char>(v));
-  return s;
-}
+using link_test::Bytes;
 
-// A device of the given class on an unopened port in the given protocol.
-struct DeviceOnPort {
-  CReaderPort port;
-  ReaderDevicePtr device;
-  DeviceOnPort(ReaderDevicePtr d, uint8_t protocol) : device(std::move(d)) {
-    port.protocolMode = protocol;
-    device->port = &port;
-  }
-};
+using link_test::DeviceOnPort;
 
 struct LineCase {
   const char* line;
