@@ -110,6 +110,11 @@ std::vector<std::string> BenchReader::Feed(const std::string& bytes) {
         }
         break;
       case State::Frame:
+        if (c == kStx) {  // a frame cut off before its ETX: this one starts afresh
+          frame_.assign(1, c);
+          leadingEot_ = 0;
+          break;
+        }
         frame_ += c;
         if (c == kEtx) state_ = State::Check;
         if (frame_.size() > 1100) state_ = State::Idle;  // no such frame: drop it
