@@ -58,6 +58,7 @@ void BM_LinkExchange38400(benchmark::State& state) {
     state.SkipWithError("port did not open");
     return;
   }
+  const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     bool done = false;
     int result = -1;
@@ -68,9 +69,10 @@ void BM_LinkExchange38400(benchmark::State& state) {
     while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     if (result != 0) state.SkipWithError("no answer");
   }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   state.counters["wire_ms"] = WireSeconds() * 1000;
-  state.counters["ratio_to_wire"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * WireSeconds(), benchmark::Counter::kIsIterationInvariantRate);
+  // Time of one exchange over the wire time of its bytes alone.
+  state.counters["ratio_to_wire"] = seconds / (static_cast<double>(state.iterations()) * WireSeconds());
 }
 
 void BM_BareExchange38400(benchmark::State& state) {
@@ -82,6 +84,7 @@ void BM_BareExchange38400(benchmark::State& state) {
   }
   const auto* bytes = reinterpret_cast<const uint8_t*>(kCommand.data());
   uint8_t buffer[64];
+  const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     port.DiscardInput();
     port.Write({bytes, kCommand.size()});
@@ -95,7 +98,9 @@ void BM_BareExchange38400(benchmark::State& state) {
     }
     if (got < kAnswerBytes) state.SkipWithError("no answer");
   }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   state.counters["wire_ms"] = WireSeconds() * 1000;
+  state.counters["ratio_to_wire"] = seconds / (static_cast<double>(state.iterations()) * WireSeconds());
 }
 
 BENCHMARK(BM_BareExchange38400)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
