@@ -78,7 +78,7 @@ void BM_LinkExchange38400(benchmark::State& state) {
 void BM_BareExchange38400(benchmark::State& state) {
   Sim();
   SerialPort port;
-  if (port.Open("com1") != SerialStatus::Ok || !port.SetBaudRate(kBaud)) {
+  if (port.Open("com1") != SerialStatus::Ok || port.SetBaudRate(kBaud) != SerialStatus::Ok) {
     state.SkipWithError("port did not open");
     return;
   }
@@ -87,7 +87,8 @@ void BM_BareExchange38400(benchmark::State& state) {
   const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     port.DiscardInput();
-    port.Write({bytes, kCommand.size()});
+    size_t written = 0;
+    port.Write({bytes, kCommand.size()}, written);
     size_t got = 0;
     while (got < kAnswerBytes) {
       pollfd p{port.Descriptor(), POLLIN, 0};

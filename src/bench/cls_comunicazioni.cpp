@@ -132,7 +132,10 @@ int clsComunicazioni::AnalizzaSeriale(int numComm, std::string& setting) {
   switch (probe.Open(PortName(numComm))) {
     case SerialStatus::Ok: return 1;
     case SerialStatus::Busy:
-    case SerialStatus::Failed: return 2;
+    case SerialStatus::Failed:
+    case SerialStatus::Unsupported:
+    case SerialStatus::TimedOut:
+    case SerialStatus::Gone: return 2;  // held by another program or unavailable
     case SerialStatus::BadName:
     case SerialStatus::NotFound:
     case SerialStatus::NotSerial: return 3;
@@ -195,12 +198,18 @@ void clsComunicazioni::StartNext() {
   }
   port_.DiscardInput();
   uint8_t scrap = 0;
-  while (port_.ReadByte(scrap) == 1) {
+  SerialStatus drained = SerialStatus::Ok;
+  while ((drained = port_.ReadByte(scrap)) == SerialStatus::Ok) {
+  }
+  if (drained == SerialStatus::Gone) {
+    PortLost();
+    return;
   }
   const auto* bytes = reinterpret_cast<const uint8_t*>(job.text.data());
-  const long written = port_.Write({bytes, job.text.size()});
+  size_t written = 0;
+  const SerialStatus wrote = port_.Write({bytes, job.text.size()}, written);
   emit ComTX(QByteArray(job.text.data(), static_cast<qsizetype>(job.text.size())));
-  if (written < static_cast<long>(job.text.size()) && !port_.IsOpen()) {
+  if (wrote == SerialStatus::Gone) {
     PortLost();
     return;
   }
@@ -233,12 +242,12 @@ void clsComunicazioni::OnReadable() {
   // One byte at a time, so that what follows an answer stays queued for the next reception.
   for (;;) {
     uint8_t byte = 0;
-    const int n = port_.ReadByte(byte);
-    if (n < 0) {
+    const SerialStatus read = port_.ReadByte(byte);
+    if (read == SerialStatus::Gone) {
       PortLost();
       return;
     }
-    if (n == 0) return;
+    if (read != SerialStatus::Ok) return;
     const auto step = receiver_.Feed(static_cast<char>(byte));
     if (step == AnswerReceiver::Step::RestartTimer) timer_.start(answerTimeoutMs_);
     if (step == AnswerReceiver::Step::Done) {
