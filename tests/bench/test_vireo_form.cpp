@@ -195,6 +195,43 @@ class VireoFormTest : public QObject {
     QCOMPARE(mon->LedTO->palette().color(QPalette::Window), QColor(0x000080));
   }
 
+  void startUpOnAMissingPortStaysUsable() {
+    Stop();
+    const QString path = QString::fromStdString(SerialeCfgPath());
+    QDir().mkpath(QFileInfo(path).path());
+    for (const char* content : {"42\n38400\n5\n", "garbage\n\x01\x02\x03\n"}) {
+      {
+        QFile cfg(path);
+        QVERIFY(cfg.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        cfg.write(content);
+      }
+      messages_.clear();
+      frmMain form;
+      form.messageHook = [this](const QString& text) { messages_ << text; };
+      form.show();
+      form.Form_Load();
+      if (content[0] == '4') {
+        // com42 is nobody's port here: said at once, and commands come back unanswered.
+        QCOMPARE(messages_, QStringList{QStringLiteral("Seriale inesistente")});
+        QCOMPARE(form.TxtNumCom->text(), QStringLiteral("42"));
+        QCOMPARE(form.CmbBaudRate->currentText(), QStringLiteral("38400"));
+        form.cmdGetStati->click();
+        QVERIFY(WaitFor([&] { return form.txtEsito->text() == QStringLiteral("1"); }, 3000));
+        form.cmdStartInventory->click();
+        vireo_test::Pause(300);
+        form.cmdStopInventory->click();
+        QVERIFY(WaitFor([&] { return !form.InventoryActive(); }, 3000));
+      } else {
+        // Garbage keeps the defaults: com1 at 9600, where the simulated reader is.
+        QVERIFY(messages_.isEmpty());
+        QCOMPARE(form.TxtNumCom->text(), QStringLiteral("1"));
+        QCOMPARE(form.CmbBaudRate->currentText(), QStringLiteral("9600"));
+      }
+      form.close();
+    }
+    Start();
+  }
+
   void portChangeProbesTheNewPort() {
     auto& link = form_->Lettori().Comunicazione;
     auto other = vireo_test::StartSim("com2");
