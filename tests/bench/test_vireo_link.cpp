@@ -341,6 +341,36 @@ TEST_F(VireoLinkHand, PortThatVanishesDuringAnExchange) {
 
 }  // namespace
 
+namespace {
+
+// Every rate of the form's list works end to end; a link at another rate is not heard.
+TEST(VireoLinkRates, EveryRateOfTheList) {
+  for (int rate : {1200, 2400, 4800, 9600, 19200, 38400}) {
+    SCOPED_TRACE(rate);
+    vireo_sim::SimConfig config;
+    config.reader.baudRate = rate;
+    auto sim = StartSim("com6", config);
+    ASSERT_TRUE(sim);
+    clsComunicazioni link;
+    clsPhilips philips(link);
+    link.SetAnswerTimeout(400);
+    link.SetCommPort(6);
+    link.SetCommSettings(std::to_string(rate == 9600 ? 19200 : 9600) + ",N,8,1");
+    link.SetAttivo(true);
+    int esito = -1;
+    philips.Reset(kAddress, [&](int e) { esito = e; });
+    ASSERT_TRUE(WaitFor([&] { return esito >= 0; }));
+    EXPECT_EQ(esito, 1);
+    link.SetCommSettings(std::to_string(rate) + ",N,8,1");
+    esito = -1;
+    philips.Reset(kAddress, [&](int e) { esito = e; });
+    ASSERT_TRUE(WaitFor([&] { return esito >= 0; }));
+    EXPECT_EQ(esito, 0);
+  }
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
