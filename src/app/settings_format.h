@@ -96,14 +96,3 @@ class CSettingsArchive {
   std::string* output_;
   const std::string* shared_;
 };
-
-// Files of the settings document, the macro file and logs.
-enum class FileRead { Ok, Missing, Failed };
-// Reads the whole file. Missing when there is no such file; Failed (with the reason in `error`)
-// when it exists but cannot be read whole. `content` is only set on Ok.
-FileRead ReadFile(const std::string& path, std::string& content, std::string* error = nullptr);
-bool ReadWholeFile(const std::string& path, std::string& content);
-// Writing goes to a temporary file in the same folder that is renamed over the target only once
-// complete and synced, so a failure never destroys the old file. A symbolic link is written
-// through (its target is replaced, the link stays); an existing file keeps its permissions.
-bool WriteFileAtomically(const std::string& path, std::string_view content, std::string* error = nullptr);

@@ -38,7 +38,7 @@ class SerialPort {
   // Sets the line speed. Unsupported for a rate outside the table below or one the driver
   // refuses; Gone when the port is closed.
   SerialStatus SetBaudRate(int baud);
-  // 9600, 19200, 38400, 57600, 115200, 230400 and 460800.
+  // 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200, 230400 and 460800.
   static bool IsSupportedBaudRate(int baud);
 
   // Read time-out in ms: a read waits up to ms for a byte; 0 returns at once.

@@ -1,6 +1,6 @@
 #include "terminal/macro_file.h"
 
-#include "app/settings_format.h"
+#include "common/file_io.h"
 
 namespace {
 bool IsBracket(char c) { return c == '[' || c == ']'; }

@@ -7,7 +7,7 @@
 #include <QScrollBar>
 #include <QTextBlock>
 
-#include "app/settings_format.h"
+#include "common/file_io.h"
 
 namespace {
 // Control characters have no glyph; show them as their control pictures (U+2400 block).

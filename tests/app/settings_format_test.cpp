@@ -1,4 +1,5 @@
 #include "app/settings_format.h"
+#include "common/file_io.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

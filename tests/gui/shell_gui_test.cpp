@@ -31,6 +31,7 @@
 #include "app/marlin_doc.h"
 #include "app/marlin_view.h"
 #include "app/settings_format.h"
+#include "common/file_io.h"
 #include "app/window_snapper.h"
 #include "link/reader_link.h"
 #include "registers/view_register.h"

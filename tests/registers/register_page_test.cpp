@@ -20,6 +20,7 @@
 #include "app/marlin_app.h"
 #include "app/marlin_view.h"
 #include "app/settings_format.h"
+#include "common/file_io.h"
 #include "link/reader_link.h"
 #include "registers/edit_register.h"
 #include "registers/register_commands.h"
