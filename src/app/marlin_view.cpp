@@ -388,6 +388,12 @@ bool CMarlinView::ReopenReader() {
   return TheApp()->session.IsOpen();
 }
 
+bool CMarlinView::ToggleReader(bool normalOpen) {
+  if (normalOpen) fastFlag = false;
+  OnOpenCloseReader();
+  return TheApp()->session.IsOpen();
+}
+
 void CMarlinView::EnableApplySettings(bool enabled) {
   frame_->EnableCommand(CMainFrame::Command::ApplySettings, enabled);
 }
