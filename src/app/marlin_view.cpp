@@ -16,10 +16,9 @@
 #include "app/marlin_app.h"
 #include "widgets/property_page.h"
 #include "app/settings_format.h"
-#include "app/tool_windows.h"
 #include "app/window_snapper.h"
 #include "pages/view_desfire.h"
-#include "pages/view_firmware.h"
+#include "firmware/view_firmware.h"
 #include "pages/view_iso_commands.h"
 #include "pages/view_jewel_tag.h"
 #include "pages/view_ksw.h"
@@ -31,6 +30,7 @@
 #include "registers/edit_register.h"
 #include "registers/view_register.h"
 #include "terminal/dialog_terminal.h"
+#include "tools/des_tool.h"
 #include "widgets/property_page.h"
 #include "widgets/wait_cursor.h"
 
@@ -102,7 +102,7 @@ void CMarlinView::CreateToolWindows() {
   auto* terminal = new CDialogTerminal(app->session, [this] { ReopenReader(); }, app->macroFilePath, frame_);
   terminalWindow_ = terminal;
   terminal_ = terminal;
-  desToolWindow_ = new CPlaceholderToolWindow(QStringLiteral("DES Encryption / Decryption"), QSize(360, 220), frame_);
+  desToolWindow_ = new CDESTool(frame_);
   editRegisterWindow_ = new CEditRegister(app->session, frame_);
   for (QWidget* window : {terminalWindow_.data(), desToolWindow_.data(), static_cast<QWidget*>(editRegisterWindow_)}) {
     window->hide();
