@@ -7,14 +7,14 @@ namespace sim {
 SimBootloader::SimBootloader(const BootloaderFaults& faults, int expectedFrames, std::string payloadFile)
     : faults_(faults), expectedFrames_(expectedFrames), payloadFile_(std::move(payloadFile)) {}
 
-void SimBootloader::Restart() {
-  framesReceived_ = 0;
-  payloads_.clear();
-  if (!payloadFile_.empty()) std::ofstream(payloadFile_, std::ios::binary | std::ios::trunc);
-}
+void SimBootloader::Restart() { framesReceived_ = 0; }
 
 void SimBootloader::Record(const std::vector<uint8_t>& payload) {
-  if (framesReceived_ == 0) Restart();
+  // The record of the last upload stays until the first frame of the next one.
+  if (framesReceived_ == 0) {
+    payloads_.clear();
+    if (!payloadFile_.empty()) std::ofstream(payloadFile_, std::ios::binary | std::ios::trunc);
+  }
   payloads_.insert(payloads_.end(), payload.begin(), payload.end());
   if (!payloadFile_.empty()) {
     std::ofstream out(payloadFile_, std::ios::binary | std::ios::app);

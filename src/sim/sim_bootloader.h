@@ -12,7 +12,8 @@ class SimBootloader {
  public:
   SimBootloader(const BootloaderFaults& faults, int expectedFrames, std::string payloadFile);
 
-  // A new upload: the count and the payload record start again (after a reset or activation).
+  // A new upload: the count starts again (after a reset or activation); the payload record does
+  // with the first frame.
   void Restart();
   // One 249-byte frame payload. Returns the answer letter, or '\0' for no answer at all.
   // `finished` becomes true with "R".
