@@ -12,8 +12,6 @@ class CPassword : public QDialog {
   QLineEdit* Edit() const { return edit_; }
   // The text as confirmed with OK; the caller wipes it after use.
   QString Password() const { return password_; }
-
- protected:
   void accept() override;
 
  private:

@@ -97,7 +97,11 @@ UpdateResult RunFirmwareUpdate(FirmwareUpdateHost& host) {
       host.Progress(++frames);
       continue;
     }
-    if (result == UploadComplete) return finish(UpdateOutcome::Complete, 0, frames);
+    if (result == UploadComplete) {
+      // The last frame is in as well: the progress shows the whole image.
+      host.Progress(++frames);
+      return finish(UpdateOutcome::Complete, 0, frames);
+    }
     return finish(UpdateOutcome::FrameFailed, result, frames);
   }
 }

@@ -20,7 +20,8 @@ class FirmwareUpdateHost {
   virtual void CloseReader() = 0;
   virtual void OpenReader() = 0;
   virtual void Sleep(int ms) = 0;
-  // Before the bootloader search, and after every accepted frame with the frames sent so far.
+  // Before the bootloader search (0), and after every frame the bootloader took ("W", and the
+  // last one with "R"), with the frames taken so far.
   virtual void Progress(int frames) = 0;
   // The update is about to close and reopen the reader itself (true) or is done with it (false).
   virtual void ReopeningReader(bool /*active*/) {}
@@ -38,7 +39,7 @@ enum class UpdateOutcome {
 struct UpdateResult {
   UpdateOutcome outcome = UpdateOutcome::Complete;
   int frameResult = 0;  // UploadFirmwareFrame's result for FrameFailed
-  int frames = 0;       // frames accepted
+  int frames = 0;       // frames the bootloader took
 };
 
 // Runs steps from the version query to the last frame. The image must have been accepted by

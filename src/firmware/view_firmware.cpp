@@ -125,7 +125,9 @@ CViewFirmware::CViewFirmware(PageServices& services, QWidget* parent)
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(file);
+  layout->addSpacing(6);
   layout->addWidget(warning_);
+  layout->addSpacing(12);
   layout->addWidget(notice_);
   layout->addStretch(1);
 

@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -88,14 +89,15 @@ CDESTool::CDESTool(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::WindowTitle
 
   connect(encrypt_, &QPushButton::clicked, this, &CDESTool::OnEncrypt);
   connect(decrypt_, &QPushButton::clicked, this, &CDESTool::OnDecrypt);
-  key_->lineEdit()->installEventFilter(this);
-  data_->lineEdit()->installEventFilter(this);
+  key_->installEventFilter(this);
+  data_->installEventFilter(this);
 }
 
 bool CDESTool::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::FocusOut) {
-    if (watched == key_->lineEdit()) FormatKey();
-    if (watched == data_->lineEdit()) FormatData();
+  // Opening the drop-down list is not leaving the box.
+  if (event->type() == QEvent::FocusOut && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
+    if (watched == key_) FormatKey();
+    if (watched == data_) FormatData();
   }
   return QWidget::eventFilter(watched, event);
 }

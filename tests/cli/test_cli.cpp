@@ -307,7 +307,7 @@ TEST_F(CliFirmwareTest, UpdatesFromTheApplicationAndFromTheBootloader) {
     const Result r = Cli({"--manual", "115200", "binary", "firmware", file, "--eeprom"}, "Sesame\n");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "Upload complete!\n");
-    EXPECT_EQ(r.err, "Frame 1 of 3\nFrame 2 of 3\n");  // the third frame is answered "R"
+    EXPECT_EQ(r.err, "Frame 1 of 3\nFrame 2 of 3\nFrame 3 of 3\n");
     EXPECT_EQ(Payloads(), efw::ExpectedPayloads(plain, true));
     EXPECT_EQ(r.out.find("Sesame"), std::string::npos);
   }

@@ -242,7 +242,7 @@ TEST_F(Firmware, UpdateFromTheApplicationFirmware) {
     ASSERT_TRUE(session.IsOpen());
     EXPECT_EQ(GetReadMode(session.Port()), ReadPoll);
     if (c.outcome == UpdateOutcome::Complete) {
-      EXPECT_EQ(host.progress, (std::vector<int>{0, 1}));
+      EXPECT_EQ(host.progress, (std::vector<int>{0, 1, 2}));
       EXPECT_EQ(s.FirmwarePayloads(0x01), efw::ExpectedPayloads(plain, false));
     }
     session.Close(0);
