@@ -7,7 +7,10 @@ namespace sim {
 SimBootloader::SimBootloader(const BootloaderFaults& faults, int expectedFrames, std::string payloadFile)
     : faults_(faults), expectedFrames_(expectedFrames), payloadFile_(std::move(payloadFile)) {}
 
-void SimBootloader::Restart() { framesReceived_ = 0; }
+void SimBootloader::Restart() {
+  framesReceived_ = 0;
+  complete_ = false;
+}
 
 void SimBootloader::Record(const std::vector<uint8_t>& payload) {
   // The record of the last upload stays until the first frame of the next one.
@@ -24,6 +27,11 @@ void SimBootloader::Record(const std::vector<uint8_t>& payload) {
 
 char SimBootloader::TakeFrame(const std::vector<uint8_t>& payload, bool& finished) {
   finished = false;
+  if (complete_) {
+    // After "R" the next frame begins a new upload.
+    complete_ = false;
+    framesReceived_ = 0;
+  }
   const int frame = framesReceived_ + 1;
   if (!faultDone_ && faults_.frame == frame) {
     // The fault happens once; afterwards the bootloader behaves again, as after a glitch.
@@ -42,6 +50,7 @@ char SimBootloader::TakeFrame(const std::vector<uint8_t>& payload, bool& finishe
   ++framesReceived_;
   if (expectedFrames_ > 0 && framesReceived_ >= expectedFrames_) {
     finished = true;
+    complete_ = true;
     return 'R';
   }
   return 'W';

@@ -31,6 +31,7 @@ class SimBootloader {
   int framesReceived_ = 0;
   int silenced_ = 0;
   bool faultDone_ = false;
+  bool complete_ = false;
   std::vector<uint8_t> payloads_;
 };
 
