@@ -49,6 +49,17 @@ constexpr uint8_t kS[8][64] = {
 // Bit b (1 = most significant) of a value `width` bits wide.
 constexpr uint64_t Bit(int b, int width) { return uint64_t{1} << (width - b); }
 
+// Subkeys are kept in the layout the round function reads them: the expansion groups of R come
+// from two rotations of R (X = R rotated left by 1 gives groups 7, 5, 3, 1 in its bytes 0..3,
+// Y = X rotated right by 4 gives groups 6, 4, 2, 0), so the 6-bit subkey groups sit in the bytes
+// of two 32-bit words the same way: low word for X, high word for Y.
+constexpr uint64_t PackedSubkeyBit(int i) {
+  const int group = i / 6;
+  const int weight = 5 - i % 6;
+  const int position = group % 2 == 1 ? 8 * ((7 - group) / 2) + weight : 32 + 8 * ((6 - group) / 2) + weight;
+  return uint64_t{1} << position;
+}
+
 // Lookup tables derived once from the tables above, so that every permutation is a handful of
 // table reads: by byte (initial and final permutation, PC-1), by 7-bit group (PC-2), and the
 // S-boxes combined with P.
@@ -56,7 +67,7 @@ struct Tables {
   uint64_t ip[8][256];
   uint64_t fp[8][256];
   uint64_t pc1[8][256];     // 56-bit C||D
-  uint64_t pc2[8][128];     // from 7-bit groups of the 56-bit C||D to the 48-bit subkey
+  uint64_t pc2[8][128];     // from 7-bit groups of the 56-bit C||D to the packed subkey
   uint32_t sp[8][64];
 
   Tables() {
@@ -83,7 +94,7 @@ struct Tables {
         uint64_t r = 0;
         for (int i = 0; i < 48; ++i) {
           const int in = kPC2[i] - 1;  // 0-based bit of the 56-bit C||D
-          if (in / 7 == group && (v & (0x40 >> (in % 7))) != 0) r |= Bit(i + 1, 48);
+          if (in / 7 == group && (v & (0x40 >> (in % 7))) != 0) r |= PackedSubkeyBit(i);
         }
         pc2[group][v] = r;
       }
@@ -108,7 +119,7 @@ const Tables& T() {
   return tables;
 }
 
-using Schedule = std::array<uint8_t[8], 16>;  // eight 6-bit groups per round
+using Schedule = std::array<uint64_t, 16>;  // packed subkeys, see PackedSubkeyBit
 
 void MakeSchedule(DesKey key, Schedule& ks) {
   const Tables& t = T();
@@ -123,18 +134,17 @@ void MakeSchedule(DesKey key, Schedule& ks) {
     const uint64_t both = (uint64_t{c} << 28) | d;
     uint64_t k = 0;
     for (int g = 0; g < 8; ++g) k |= t.pc2[g][(both >> (49 - 7 * g)) & 0x7F];
-    for (int g = 0; g < 8; ++g) ks[round][g] = static_cast<uint8_t>((k >> (42 - 6 * g)) & 0x3F);
+    ks[round] = k;
   }
 }
 
 inline uint32_t Rotl(uint32_t v, int s) { return s == 0 ? v : (v << s) | (v >> (32 - s)); }
 
-inline uint32_t F(uint32_t r, const uint8_t (&k)[8], const Tables& t) {
-  // Expansion group g is bits 4g..4g+5 of R (bit 0 meaning bit 32).
-  return t.sp[0][(Rotl(r, 5) & 0x3F) ^ k[0]] | t.sp[1][(Rotl(r, 9) & 0x3F) ^ k[1]] |
-         t.sp[2][(Rotl(r, 13) & 0x3F) ^ k[2]] | t.sp[3][(Rotl(r, 17) & 0x3F) ^ k[3]] |
-         t.sp[4][(Rotl(r, 21) & 0x3F) ^ k[4]] | t.sp[5][(Rotl(r, 25) & 0x3F) ^ k[5]] |
-         t.sp[6][(Rotl(r, 29) & 0x3F) ^ k[6]] | t.sp[7][(Rotl(r, 1) & 0x3F) ^ k[7]];
+inline uint32_t F(uint32_t r, uint64_t k, const Tables& t) {
+  const uint32_t x = Rotl(r, 1) ^ static_cast<uint32_t>(k);
+  const uint32_t y = Rotl(r, 29) ^ static_cast<uint32_t>(k >> 32);
+  return t.sp[7][x & 0x3F] | t.sp[5][(x >> 8) & 0x3F] | t.sp[3][(x >> 16) & 0x3F] | t.sp[1][(x >> 24) & 0x3F] |
+         t.sp[6][y & 0x3F] | t.sp[4][(y >> 8) & 0x3F] | t.sp[2][(y >> 16) & 0x3F] | t.sp[0][(y >> 24) & 0x3F];
 }
 
 uint64_t Load(const uint8_t* b) {
