@@ -279,6 +279,21 @@ class FirmwarePageTest : public QObject {
     QCOMPARE(sim_->FirmwarePayloads(0x01), efw::ExpectedPayloads(plain, false));
   }
 
+  void nothingToUpdate() {
+    Open(sim::SimConfig{});
+    Load(Write(efw::Build(efw::SampleImage(1), kPassword)));
+    // Both boxes cleared (as a settings file can leave them): nothing is asked, nothing sent.
+    const std::string settings = "[Firmware]\r\nWriteProgramMemory = 0\r\nWriteEEPROM = 0\r\n";
+    auto load = CSettingsArchive::ForLoading(settings);
+    Page()->Serialize(load);
+    sim_->ClearReceived();
+    messages_.clear();
+    Page()->StartButton()->click();
+    QCOMPARE(Texts(), QStringList{QStringLiteral("Nothing to update!")});
+    QCOMPARE(messages_.front().icon, QMessageBox::Information);
+    QVERIFY(sim_->ReceivedBytes().empty());
+  }
+
   void aReaderThatIsNotThereCannotBeUpdated() {
     sim::SimConfig config;
     config.family = sim::Family::Bootloader;
