@@ -15,11 +15,10 @@
 #include "app/main_frame.h"
 #include "app/marlin_app.h"
 #include "app/settings_format.h"
-#include "app/tool_windows.h"
 #include "app/window_snapper.h"
 #include "common/file_io.h"
 #include "pages/view_desfire.h"
-#include "pages/view_firmware.h"
+#include "firmware/view_firmware.h"
 #include "pages/view_iso_commands.h"
 #include "pages/view_jewel_tag.h"
 #include "pages/view_ksw.h"
@@ -30,6 +29,7 @@
 #include "registers/edit_register.h"
 #include "registers/view_register.h"
 #include "terminal/dialog_terminal.h"
+#include "tools/des_tool.h"
 #include "widgets/property_page.h"
 #include "widgets/wait_cursor.h"
 
@@ -101,7 +101,7 @@ void CMarlinView::CreateToolWindows() {
   auto* terminal = new CDialogTerminal(app->session, [this] { ReopenReader(); }, app->macroFilePath, frame_);
   terminalWindow_ = terminal;
   terminal_ = terminal;
-  desToolWindow_ = new CPlaceholderToolWindow(QStringLiteral("DES Encryption / Decryption"), QSize(360, 220), frame_);
+  desToolWindow_ = new CDESTool(frame_);
   editRegisterWindow_ = new CEditRegister(app->session, frame_);
   for (QWidget* window : {terminalWindow_.data(), desToolWindow_.data(), static_cast<QWidget*>(editRegisterWindow_)}) {
     window->hide();
@@ -384,6 +384,12 @@ void CMarlinView::SetRegisterApplyPending() { pages_[TabRegister]->ApplyPending 
 
 bool CMarlinView::ReopenReader() {
   if (TheApp()->session.IsOpen()) OnOpenCloseReader();
+  OnOpenCloseReader();
+  return TheApp()->session.IsOpen();
+}
+
+bool CMarlinView::ToggleReader(bool normalOpen) {
+  if (normalOpen) fastFlag = false;
   OnOpenCloseReader();
   return TheApp()->session.IsOpen();
 }

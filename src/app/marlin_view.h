@@ -86,6 +86,7 @@ class CMarlinView : public QWidget, public PageServices {
   void ReadAllRegisters() override;
   void SetRegisterApplyPending() override;
   bool ReopenReader() override;
+  bool ToggleReader(bool normalOpen) override;
   void EnableApplySettings(bool enabled) override;
   bool ApplySettingsEnabled() const override;
   void EnableDocumentCommands(bool enabled, bool readerOpen) override;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/reader_session.h"
+#include "cli/cli_verbs.h"
 #include "cli/cli_options.h"
 #include "common/hex_text.h"
 #include "common/reader_buffer.h"
@@ -267,6 +268,8 @@ int main(int argc, char** argv) {
     case CliCommand::Apply: return Apply(options);
     case CliCommand::Send: return Send(options);
     case CliCommand::Listen: return Listen(options);
+    case CliCommand::Des: return RunDesVerb(options.lines);
+    case CliCommand::Firmware: return RunFirmwareVerb(options);
   }
   return 1;
 }

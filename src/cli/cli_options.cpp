@@ -28,6 +28,10 @@ std::string CliUsage() {
          "       quillon-cli [OPTIONS] listen SECONDS [LINE...]\n"
          "       quillon-cli [OPTIONS] registers\n"
          "       quillon-cli [OPTIONS] apply FILE.cfg\n"
+         "       quillon-cli des encrypt|decrypt KEY DATA\n"
+         "       quillon-cli des strength KEY\n"
+         "       quillon-cli [OPTIONS] firmware FILE.efw [--pin PIN] [--eeprom]\n"
+         "                         (the password is read from the terminal or standard input)\n"
          "\n"
          "Options:\n"
          "  --port comN            port to open (default com1)\n"
@@ -131,6 +135,12 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options, 
       haveCommand = true;
     } else if (a == "apply") {
       options.command = CliCommand::Apply;
+      haveCommand = true;
+    } else if (a == "des") {
+      options.command = CliCommand::Des;
+      haveCommand = true;
+    } else if (a == "firmware") {
+      options.command = CliCommand::Firmware;
       haveCommand = true;
     } else if (a == "listen") {
       options.command = CliCommand::Listen;

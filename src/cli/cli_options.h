@@ -5,7 +5,7 @@
 
 #include "app/reader_session.h"
 
-enum class CliCommand { Help, Version, Ports, Identify, Send, Listen, Registers, Apply };
+enum class CliCommand { Help, Version, Ports, Identify, Send, Listen, Registers, Apply, Des, Firmware };
 
 struct CliOptions {
   CliCommand command = CliCommand::Help;

@@ -36,6 +36,9 @@ void Usage(FILE* out) {
       "  --pin HEX           PIN that starts the bootloader (default 3C5A96E1)\n"
       "  --firmware-frames N firmware frames the bootloader takes before \"R\" (default 8)\n"
       "  --no-firmware-update  the firmware cannot start its bootloader\n"
+      "  --firmware-fault K:L  the bootloader answers L (E, F or X) to frame K, once\n"
+      "  --firmware-silent K:N the bootloader ignores the first N sendings of frame K\n"
+      "  --firmware-payloads FILE  write the payloads of the current upload to FILE\n"
       "  --exit-with-parent  stop when the process that started us ends\n"
       "  --help              show this text\n",
       out);
@@ -136,6 +139,26 @@ int main(int argc, char** argv) {
         return 2;
       }
       config.firmwareFrames = static_cast<int>(n);
+    } else if (arg == "--firmware-fault" || arg == "--firmware-silent") {
+      if (!value(v)) return 2;
+      const auto colon = v.find(':');
+      long frame = 0;
+      const std::string after = colon == std::string::npos ? std::string() : v.substr(colon + 1);
+      const bool fault = arg == "--firmware-fault";
+      if (colon == std::string::npos || !ParseNumber(v.substr(0, colon), frame) || frame < 1 ||
+          (fault ? (after.size() != 1 || std::string("EFX").find(after[0]) == std::string::npos)
+                 : (!ParseNumber(after, n) || n < 1 || n > 100))) {
+        std::fprintf(stderr, "quillon-sim: %s takes FRAME:%s\n", arg.c_str(), fault ? "E|F|X" : "COUNT");
+        return 2;
+      }
+      config.bootloaderFaults.frame = static_cast<int>(frame);
+      if (fault) {
+        config.bootloaderFaults.answer = after[0];
+      } else {
+        config.bootloaderFaults.silentAttempts = static_cast<int>(n);
+      }
+    } else if (arg == "--firmware-payloads") {
+      if (!value(config.firmwarePayloadFile)) return 2;
     } else if (arg == "--no-firmware-update") {
       config.firmwareUpdate = false;
     } else if (arg == "--exit-with-parent") {

@@ -63,6 +63,7 @@ int BaudRateForCode(int code) {
 SimReader::SimReader(const ReaderSetup& setup)
     : setup_(setup),
       family_(setup.family),
+      bootloader_(setup.bootloaderFaults, setup.firmwareFrames, setup.firmwarePayloadFile),
       station_(setup.station),
       binary_(setup.binary),
       prefix_(setup.prefix),
@@ -96,7 +97,7 @@ void SimReader::SwitchTo(Family family) {
   frames_.Reset();
   continuous_ = false;
   selected_ = false;
-  if (family == Family::Bootloader) framesReceived_ = 0;
+  if (family == Family::Bootloader) bootloader_.Restart();
 }
 
 std::string SimReader::Unknown() const {
@@ -131,6 +132,7 @@ std::vector<std::string> SimReader::Feed(const std::string& bytes) {
     const auto byte = static_cast<uint8_t>(ch);
     std::vector<HostCommand> commands;
     bool firmwareFrame = false;
+    Bytes payload;
     const bool bootloader = family_ == Family::Bootloader;
     if (binary_) {
       auto frame = frames_.Feed(byte);
@@ -139,13 +141,14 @@ std::vector<std::string> SimReader::Feed(const std::string& bytes) {
       commands.push_back(SplitBinaryCommand(table_, frame->payload));
       firmwareFrame = bootloader && commands.back().kind == HostCommand::Unknown &&
                       frame->payload.size() == kFirmwareFrameBytes;
+      if (firmwareFrame) payload = frame->payload;
     } else {
       commands = ascii_.Feed(byte);
     }
     for (const auto& cmd : commands) {
       std::string framed;
       if (firmwareFrame) {
-        framed = Frame(FirmwareFrame());
+        framed = Frame(FirmwareFrame(payload));
       } else if (cmd.kind == HostCommand::Command) {
         framed = Frame(Execute(cmd));
       } else {
@@ -173,6 +176,7 @@ void SimReader::ApplyReset() {
   selected_ = false;
   ascii_.Reset();
   frames_.Reset();
+  if (family_ == Family::Bootloader) bootloader_.Restart();
   if (RegisterFamilyCode(family_) == 0) return;
   // Like the hardware, the reader comes back with the station ID, speed and protocol stored.
   station_ = registers_[StationRegister(family_)];
@@ -211,16 +215,16 @@ Answer SimReader::FirmwareUpdate(const Bytes& p) {
   return {Answer::Text, "?", {}};
 }
 
-Answer SimReader::FirmwareFrame() {
-  ++framesReceived_;
-  if (setup_.firmwareFrames > 0 && framesReceived_ >= setup_.firmwareFrames) {
-    if (setup_.family != Family::Bootloader) {
-      switchPending_ = true;
-      switchTo_ = setup_.family;
-    }
-    return {Answer::Text, "R", {}};
+Answer SimReader::FirmwareFrame(const Bytes& payload) {
+  bool finished = false;
+  const char letter = bootloader_.TakeFrame(payload, finished);
+  if (letter == '\0') return {};
+  if (finished && setup_.family != Family::Bootloader) {
+    // The new application firmware starts.
+    switchPending_ = true;
+    switchTo_ = setup_.family;
   }
-  return {Answer::Text, "W", {}};
+  return {Answer::Text, std::string(1, letter), {}};
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/sim_bootloader.h"
 #include "sim/sim_commands.h"
 #include "sim/sim_framing.h"
 
@@ -48,6 +49,8 @@ struct ReaderSetup {
   bool firmwareUpdate = true;
   Bytes pin;              // 4 bytes
   int firmwareFrames = 8;
+  BootloaderFaults bootloaderFaults;
+  std::string firmwarePayloadFile;
 };
 
 class SimReader {
@@ -66,7 +69,8 @@ class SimReader {
   uint8_t station() const { return station_; }
   bool binary() const { return binary_; }
   Family family() const { return family_; }
-  int firmwareFrames() const { return framesReceived_; }
+  int firmwareFrames() const { return bootloader_.framesReceived(); }
+  const std::vector<uint8_t>& firmwarePayloads() const { return bootloader_.payloads(); }
 
   uint8_t& reg(uint8_t address) { return registers_[address]; }
   Card& card() { return card_; }
@@ -75,7 +79,7 @@ class SimReader {
   Answer Execute(const HostCommand& cmd);
   Answer Login(const Bytes& p);
   Answer FirmwareUpdate(const Bytes& p);
-  Answer FirmwareFrame();
+  Answer FirmwareFrame(const Bytes& payload);
   Answer ValueCommand(Op op, const Bytes& p);
   Answer TransferData(const Bytes& p);
   void SwitchTo(Family family);
@@ -88,7 +92,7 @@ class SimReader {
   std::vector<CommandDef> table_;
   bool switchPending_ = false;
   Family switchTo_ = Family::Bootloader;
-  int framesReceived_ = 0;
+  SimBootloader bootloader_;
   uint8_t station_;
   bool binary_;
   bool prefix_;

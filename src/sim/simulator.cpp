@@ -202,6 +202,8 @@ Simulator::Simulator(SimConfig config) : impl_(std::make_unique<Impl>()) {
   const std::string pin = HexPairsToBytes(c.bootloaderPin);
   setup.pin.assign(pin.begin(), pin.end());
   setup.firmwareFrames = c.firmwareFrames;
+  setup.bootloaderFaults = c.bootloaderFaults;
+  setup.firmwarePayloadFile = c.firmwarePayloadFile;
   for (size_t i = 0; i < count; ++i) {
     setup.station = c.stations[i];
     impl_->readers.push_back(std::make_unique<SimReader>(setup));
@@ -313,6 +315,12 @@ int Simulator::FirmwareFramesReceived(uint8_t station) const {
   std::lock_guard lock(impl_->mutex);
   SimReader* r = impl_->Find(station);
   return r ? r->firmwareFrames() : 0;
+}
+
+std::vector<uint8_t> Simulator::FirmwarePayloads(uint8_t station) const {
+  std::lock_guard lock(impl_->mutex);
+  SimReader* r = impl_->Find(station);
+  return r ? r->firmwarePayloads() : std::vector<uint8_t>{};
 }
 
 }  // namespace sim

@@ -22,6 +22,15 @@ std::string FamilyWord(Family family);
 // The version text the family answers ("Gimlet 2.x"); empty for families that do not answer it.
 std::string FamilyVersionText(Family family);
 
+// A bootloader that misbehaves once at frame `frame` (1-based; 0 = never): it stays silent for
+// `silentAttempts` sendings of that frame, then answers `answer` ("E", "F", "X") unless it is
+// '\0', in which case the frame is taken normally.
+struct BootloaderFaults {
+  int frame = 0;
+  int silentAttempts = 0;
+  char answer = '\0';
+};
+
 struct SimConfig {
   Family family = Family::Gimlet2;
   bool binary = false;               // protocol
@@ -38,6 +47,8 @@ struct SimConfig {
   bool firmwareUpdate = true;
   std::string bootloaderPin = "3C5A96E1";  // 8 hex digits
   int firmwareFrames = 8;  // frames the bootloader takes before it reports completion; 0 = never
+  BootloaderFaults bootloaderFaults;
+  std::string firmwarePayloadFile;  // "" = none; else the payloads of the current upload, in order
 };
 
 class Simulator {
@@ -70,6 +81,8 @@ class Simulator {
   // its bootloader has taken since it started.
   Family CurrentFamily(uint8_t station) const;
   int FirmwareFramesReceived(uint8_t station) const;
+  // The 249-byte payloads of the current (or last) upload, one after the other.
+  std::vector<uint8_t> FirmwarePayloads(uint8_t station) const;
 
  private:
   struct Impl;

@@ -47,6 +47,10 @@ class PageServices {
   // The shell: resets the reader and opens it again through the open/close flow (every page
   // hears of both). True when a reader is open afterwards.
   virtual bool ReopenReader() = 0;
+  // The shell's open/close toggle on its own: closes an open reader, or opens a closed one.
+  // `normalOpen` clears the fast-open choice first, so that the open probes as a normal open
+  // does. True when a reader is open afterwards.
+  virtual bool ToggleReader(bool normalOpen) = 0;
   // The toolbar's "Apply Settings" button and its menu item.
   virtual void EnableApplySettings(bool enabled) = 0;
   virtual bool ApplySettingsEnabled() const = 0;

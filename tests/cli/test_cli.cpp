@@ -9,12 +9,15 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <algorithm>
 #include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "support/efw_builder.h"
 
 extern char** environ;
 
@@ -71,14 +74,17 @@ class CliTest : public ::testing::Test {
     }
   }
 
-  Result Cli(std::vector<std::string> args) {
+  // `input`: what the program reads on standard input (nothing by default).
+  Result Cli(std::vector<std::string> args, const std::string& input = {}) {
     args.insert(args.begin(), {QUILLON_CLI, "--timeout", "80"});
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    const std::string out = dir_ + "/cli.out", err = dir_ + "/cli.err";
+    const std::string out = dir_ + "/cli.out", err = dir_ + "/cli.err", in = dir_ + "/cli.in";
+    std::ofstream(in, std::ios::binary) << input;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid = -1;
@@ -241,3 +247,113 @@ TEST_F(CliTest, PortsAndFailures) {
 }
 
 }  // namespace
+
+TEST_F(CliTest, DesEncryptsDecryptsAndRatesKeys) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;
+  } cases[] = {
+      {{"des", "encrypt", "0123456789ABCDEF", "4E6F772069732074"}, "3FA40E8A984D4815\n"},
+      {{"des", "decrypt", "0123456789abcdef", "3fa40e8a984d4815"}, "4E6F772069732074\n"},
+      // A short key and data are padded on the left, as the window does when they lose the focus.
+      // (key 01h differs from the zero key only in a parity bit)
+      {{"des", "encrypt", "1", "0"}, "8CA64DE9C1B123A7\n"},
+      // 32 digits: triple DES; equal halves give the single DES result.
+      {{"des", "encrypt", "0123456789ABCDEF0123456789ABCDEF", "4E6F772069732074"}, "3FA40E8A984D4815\n"},
+      {{"des", "strength", "0101010101010101"}, "L: WEAK\nR: N/A\n"},
+      {{"des", "strength", "0123456789ABCDEF01FE01FE01FE01FE"}, "L: GOOD\nR: SEMI WEAK\n"},
+      {{"des", "strength", "AB1F1F1F1F0E0E0E0E"}, "L: GOOD\nR: WEAK\n"},  // 18 digits become 32
+  };
+  for (const Case& c : cases) {
+    const Result r = Cli(c.args);
+    EXPECT_EQ(r.status, 0) << c.args[2] << r.err;
+    EXPECT_EQ(r.out, c.out) << c.args[2];
+  }
+  EXPECT_EQ(Cli({"des", "encrypt", "00"}).status, 1);
+  EXPECT_EQ(Cli({"des", "encrypt", std::string(33, '1'), "00"}).status, 1);
+}
+
+class CliFirmwareTest : public CliTest {
+ protected:
+  std::string WriteEfw(const std::vector<uint8_t>& bytes, const std::string& name = "fw.efw") {
+    const std::string path = dir_ + "/" + name;
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+    return path;
+  }
+  std::vector<uint8_t> Payloads() {
+    const std::string text = ReadFile(dir_ + "/payloads.bin");
+    return {text.begin(), text.end()};
+  }
+  void StartReader(const std::string& family, std::vector<std::string> extra = {}) {
+    std::vector<std::string> args{"--family", family, "--protocol", "binary", "--baud", "115200",
+                                  "--firmware-frames", "3", "--firmware-payloads", dir_ + "/payloads.bin"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    StartSim(args);
+  }
+  static std::string LastLine(const std::string& text) {
+    std::string t = text;
+    if (!t.empty() && t.back() == '\n') t.pop_back();
+    return t.substr(t.rfind('\n') == std::string::npos ? 0 : t.rfind('\n') + 1);
+  }
+};
+
+TEST_F(CliFirmwareTest, UpdatesFromTheApplicationAndFromTheBootloader) {
+  const auto plain = efw::SampleImage(3);
+  const std::string file = WriteEfw(efw::Build(plain, "Sesame"));
+  for (const char* family : {"gimlet2", "bootloader"}) {
+    SCOPED_TRACE(family);
+    StartReader(family);
+    const Result r = Cli({"--manual", "115200", "binary", "firmware", file, "--eeprom"}, "Sesame\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "Upload complete!\n");
+    EXPECT_EQ(r.err, "Frame 1 of 3\nFrame 2 of 3\nFrame 3 of 3\n");
+    EXPECT_EQ(Payloads(), efw::ExpectedPayloads(plain, true));
+    EXPECT_EQ(r.out.find("Sesame"), std::string::npos);
+  }
+}
+
+TEST_F(CliFirmwareTest, EveryFailureEndsWithItsMessageAndStatusFive) {
+  const std::string good = WriteEfw(efw::Build(efw::SampleImage(3), "Sesame"));
+  const std::string tiny = WriteEfw({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, "tiny.efw");
+  const std::string headerOnly = WriteEfw(efw::Build({}, "Sesame"), "header.efw");
+  auto partial = efw::Build(efw::SampleImage(2), "Sesame");
+  partial.insert(partial.end(), 40, 0x00);
+  const std::string tail = WriteEfw(partial, "tail.efw");
+  struct Case {
+    const char* name;
+    std::string family;
+    std::vector<std::string> simArgs;  // after the binary protocol, so they may change it
+    std::string file;
+    std::string password;
+    std::vector<std::string> cliArgs;
+    std::string message;
+  } cases[] = {
+      {"missing", "bootloader", {}, dir_ + "/none.efw", "Sesame", {}, "Unable to open specified file!"},
+      {"directory", "bootloader", {}, dir_, "Sesame", {}, "Unable to open specified file!"},
+      {"tiny", "bootloader", {}, tiny, "Sesame", {}, "File too small, nothing to update!"},
+      {"header only", "bootloader", {}, headerOnly, "Sesame", {}, "File too small, nothing to update!"},
+      {"password", "bootloader", {}, good, "sesame", {}, "Password incorrect or invalid firmware file!"},
+      {"PIN", "gimlet2", {}, good, "Sesame", {"--pin", "12345678"},
+       "Error activating Bootloader!\r\nBe sure the PIN Code is correct!"},
+      {"no update", "gimlet2", {"--no-firmware-update", "--protocol", "ascii"}, good, "Sesame", {},
+       "Reader does not support Firmware update!"},
+      {"E", "bootloader", {"--firmware-fault", "2:E"}, good, "Sesame", {},
+       "Error during update process!\n\rRetry update process."},
+      {"F", "bootloader", {"--firmware-fault", "2:F"}, good, "Sesame", {}, "Frame error!"},
+      {"X", "bootloader", {"--firmware-fault", "1:X"}, good, "Sesame", {},
+       "Firmware type does not match with modul type!"},
+      {"partial chunk", "bootloader", {"--firmware-frames", "0"}, tail, "Sesame", {}, "Unexpected end of data!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartReader(c.family, c.simArgs);
+    const bool ascii = std::find(c.simArgs.begin(), c.simArgs.end(), "ascii") != c.simArgs.end();
+    std::vector<std::string> cli{"--manual", "115200", ascii ? "ascii" : "binary", "firmware", c.file};
+    cli.insert(cli.end(), c.cliArgs.begin(), c.cliArgs.end());
+    const Result r = Cli(cli, c.password + "\n");
+    EXPECT_EQ(r.status, 5) << r.err;
+    EXPECT_EQ(LastLine(r.out), c.message.substr(c.message.rfind('\n') + 1));
+    EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+  }
+}
