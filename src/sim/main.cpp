@@ -33,6 +33,7 @@ void Usage(FILE* out) {
       "  --log FILE          append every received byte with a time stamp to FILE\n"
       "  --interval MS       time between card numbers in continuous read (default 100)\n"
       "  --delay MS          time before each answer (default 0)\n"
+      "  --gap MS            quiet time that ends an ASCII command (default 5)\n"
       "  --pin HEX           PIN that starts the bootloader (default 3C5A96E1)\n"
       "  --firmware-frames N firmware frames the bootloader takes before \"R\" (default 8)\n"
       "  --no-firmware-update  the firmware cannot start its bootloader\n"
@@ -117,6 +118,13 @@ int main(int argc, char** argv) {
       if (!value(config.portDirectory)) return 2;
     } else if (arg == "--log") {
       if (!value(config.logFile)) return 2;
+    } else if (arg == "--gap") {
+      if (!value(v)) return 2;
+      if (!ParseNumber(v, n) || n < 1 || n > 1000) {
+        std::fprintf(stderr, "quillon-sim: --gap takes milliseconds 1..1000\n");
+        return 2;
+      }
+      config.commandGapMs = static_cast<int>(n);
     } else if (arg == "--interval" || arg == "--delay") {
       if (!value(v)) return 2;
       if (!ParseNumber(v, n) || n < 0 || n > 60000) {

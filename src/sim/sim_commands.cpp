@@ -53,25 +53,30 @@ const Table kValueBlocks{{"rv", Op::ReadValue, 1},      {"wv", Op::WriteValue, 5
                          {"+", Op::IncrementValue, 5},  {"-", Op::DecrementValue, 5},
                          {"=", Op::CopyValue, 2}};
 const Table kTransfer{{"t", Op::TransferData, kTransferParams}};
+const Table kMasterKey{{"wm", Op::WriteMasterKey, kMasterKeyParams}};
+const Table kMulti{{"m", Op::Multi, kMultiParams}};
+
+CommandDef Use(const char* letters, Standard standard) { return {letters, Op::UseStandard, 0, standard}; }
 
 const Table& Sorrel014() {
   static const Table t = With(With(With(Common(), {{"re", Op::ReadRegister, 1}, {"we", Op::WriteRegister, 2},
                                                    {"l", Op::Login, kLoginParams}, {"r", Op::ReadBlock, 1},
                                                    {"w", Op::WriteBlock, 17}}),
-                                   kValueBlocks),
-                              kTransfer);
+                                   With(kValueBlocks, kMasterKey)),
+                              With(kTransfer, kMulti));
   return t;
 }
 const Table& Sorrel015() {
-  static const Table t = With(Sorrel014(), {{"v", Op::Version, 0}});
+  static const Table t = With(Sorrel014(), {{"v", Op::Version, 0}, Use("oa", Standard::Iso14443A),
+                                            Use("ob", Standard::Iso14443B), Use("ot", Standard::All)});
   return t;
 }
 const Table& Sorrel1() {
   static const Table t = With(With(With(Common(), {{"v", Op::Version, 0}, {"re", Op::ReadRegister, 1},
                                                    {"we", Op::WriteRegister, 2}, {"l", Op::Login, kLoginParams},
                                                    {"rb", Op::ReadBlock, 1}, {"wb", Op::WriteBlock, 17}}),
-                                   kValueBlocks),
-                              kTransfer);
+                                   With(kValueBlocks, kMasterKey)),
+                              With(kTransfer, kMulti));
   return t;
 }
 const Table& TamsinHalyard1() {
@@ -81,18 +86,32 @@ const Table& TamsinHalyard1() {
                               kLeds);
   return t;
 }
-const Table& CorvidGimlet() {
-  static const Table t = With(With(With(TamsinHalyard1(), {{"h", Op::HighspeedSelect, 1}, {"k", Op::LockBlock, 1},
-                                                           {"og", Op::SetImmediate, 2}, {"of", Op::SetFlagImmediate, 2}}),
-                                   kValueBlocks),
-                              kTransfer);
+Table CorvidGimletBase() {
+  return With(With(With(TamsinHalyard1(), {{"h", Op::HighspeedSelect, 1}, {"k", Op::LockBlock, 1},
+                                           {"og", Op::SetImmediate, 2}, {"of", Op::SetFlagImmediate, 2}}),
+                   With(kValueBlocks, kMasterKey)),
+              With(kTransfer, kMulti));
+}
+const Table& Gimlet() {
+  static const Table t = With(CorvidGimletBase(), {Use("oa", Standard::Iso14443A), Use("ob", Standard::Iso14443B),
+                                                   Use("ot", Standard::All), Use("os", Standard::Sr176)});
+  return t;
+}
+const Table& Corvid() {
+  static const Table t = With(CorvidGimletBase(),
+                              {Use("oa", Standard::Iso14443A), Use("ob", Standard::Iso14443B), Use("ot", Standard::All),
+                               Use("ov", Standard::Iso15693), Use("oe", Standard::IcodeEpc), Use("oi", Standard::Icode),
+                               Use("os", Standard::Sr176), Use("od", Standard::IcodeUid)});
   return t;
 }
 const Table& Quern() {
   static const Table t = With(With(Common(), {{"v", Op::Version, 0}, {"rp", Op::ReadRegister, 1},
                                                {"WP", Op::WriteRegister, 2}, {"r", Op::ReadBlock, 1},
                                                {"w", Op::WriteBlock, 17}, {"k", Op::LockBlock, 1}}),
-                              With(kLeds, kTransfer));
+                              With(With(kLeds, kTransfer),
+                                   {{"m", Op::Multi, kMultiParams}, Use("om", Standard::Iso14443A),
+                                    Use("oz", Standard::Iso14443B), Use("oa", Standard::All), Use("ot", Standard::Tagit),
+                                    Use("ov", Standard::Iso15693), Use("oi", Standard::Icode), Use("os", Standard::Sr176)}));
   return t;
 }
 const Table& Halyard0() {
@@ -132,9 +151,9 @@ const std::vector<CommandDef>& FamilyCommands(Family family) {
     case Family::Sorrel014: return Sorrel014();
     case Family::Sorrel015: return Sorrel015();
     case Family::Sorrel1: return Sorrel1();
-    case Family::Corvid1:
+    case Family::Corvid1: return Corvid();
     case Family::Gimlet20:
-    case Family::Gimlet2: return CorvidGimlet();
+    case Family::Gimlet2: return Gimlet();
     case Family::Tamsin1:
     case Family::Halyard1: return TamsinHalyard1();
     case Family::Quern: return Quern();

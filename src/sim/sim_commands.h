@@ -12,8 +12,11 @@ enum class Op {
   Reset, Version, StationId, Select, Login, ReadBlock, WriteBlock, ReadRegister, WriteRegister,
   ReadUserPort, WriteUserPort, AntennaOn, AntennaOff, ContinuousRead, HighspeedSelect,
   LedGreen, LedRed, LedOff, LockBlock, SetImmediate, SetFlagImmediate, FirmwareUpdate, ReadValue, WriteValue,
-  IncrementValue, DecrementValue, CopyValue, TransferData
+  IncrementValue, DecrementValue, CopyValue, TransferData, UseStandard, Multi, WriteMasterKey
 };
+
+// The card standards the "use ..." commands switch to.
+enum class Standard { All, Iso14443A, Iso14443B, Tagit, Iso15693, IcodeEpc, Icode, Sr176, IcodeUid };
 
 // How many parameter bytes follow the letters (ASCII: twice as many hex digits).
 // Login is special: sector, optional key type, then a 6-byte key or CR (stored key).
@@ -22,12 +25,18 @@ inline constexpr int kLoginParams = -1;
 inline constexpr int kFirmwareParams = -2;
 // Transfer data: byte count N, a flags byte, then N bytes for the card.
 inline constexpr int kTransferParams = -3;
+// Multiselect / multilist ("m"): nothing or CR lists the cards, a UID (optionally ended by CR)
+// selects one.
+inline constexpr int kMultiParams = -4;
+// Write master key: sector, optional key type (AAh/BBh), 6 key bytes.
+inline constexpr int kMasterKeyParams = -5;
 inline constexpr uint8_t kActivateBootloader = 0x02;
 
 struct CommandDef {
   std::string letters;
   Op op;
-  int paramBytes;  // or kLoginParams / kFirmwareParams
+  int paramBytes;  // or one of the k...Params above
+  Standard standard = Standard::All;  // for UseStandard
 };
 
 // The family's commands; empty for families that answer nothing.

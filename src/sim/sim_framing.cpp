@@ -23,6 +23,11 @@ constexpr uint8_t kStx = 0x02;
 constexpr uint8_t kEtx = 0x03;
 constexpr uint8_t kCr = 0x0D;
 
+constexpr uint8_t kLf = 0x0A;
+constexpr size_t kMaxLine = 1024;  // the reader's line buffer; longer text is no command
+
+bool IsUidLength(size_t n) { return n == 4 || n == 7 || n == 10; }
+
 // Whether `n` parameter bytes suit the command.
 bool ParamsFit(const CommandDef& def, const uint8_t* params, size_t n) {
   switch (def.paramBytes) {
@@ -31,7 +36,13 @@ bool ParamsFit(const CommandDef& def, const uint8_t* params, size_t n) {
     case kFirmwareParams:
       return n >= 1 && n == (params[0] == kActivateBootloader ? 5u : 1u);
     case kTransferParams:
-      return n >= 2;
+      // Count, flags, then the card bytes; a count of 00h starts the long layout.
+      return n >= 2 && n >= static_cast<size_t>(params[0]) + 2;
+    case kMultiParams:  // nothing or CR (list the cards), or a UID, optionally ended by CR
+      if (n > 0 && params[n - 1] == kCr) --n;
+      return n == 0 || IsUidLength(n);
+    case kMasterKeyParams:  // sector, optional key type, 6 key bytes
+      return n == 7 || (n == 8 && (params[1] == 0xAA || params[1] == 0xBB));
     default:
       return n == static_cast<size_t>(def.paramBytes);
   }
@@ -40,146 +51,107 @@ bool ParamsFit(const CommandDef& def, const uint8_t* params, size_t n) {
 }  // namespace
 
 void AsciiCommandParser::Reset() {
-  state_ = State::Letters;
-  letters_.clear();
-  def_ = nullptr;
-  hex_.clear();
-  loginStage_ = 0;
-  loginType_ = false;
+  line_.clear();
+  inParams_ = false;
+  skipping_ = false;
 }
 
-size_t AsciiCommandParser::ParamDigits() const {
-  switch (def_->paramBytes) {
-    case kFirmwareParams:
-      // Sub-command first; the bootloader activation carries a 4-byte PIN after it.
-      return hex_.size() >= 2 && hex_.substr(0, 2) == "02" ? 10 : 2;
-    case kTransferParams:
-      // Count and flags, then count bytes for the card.
-      return hex_.size() >= 2 ? 4 + 2 * static_cast<size_t>(HexToBytes(hex_.substr(0, 2))[0]) : 4;
-    default:
-      return static_cast<size_t>(def_->paramBytes) * 2;
+HostCommand AsciiCommandParser::Decode(bool endedByCr) const {
+  const CommandDef* best = nullptr;
+  Bytes bestParams;
+  for (const auto& def : *table_) {
+    if (!StartsWith(line_, def.letters) || (best && best->letters.size() >= def.letters.size())) continue;
+    const std::string hex = line_.substr(def.letters.size());
+    if (hex.size() % 2 != 0) continue;
+    bool isHex = true;
+    for (char c : hex) isHex = isHex && IsUpperHex(static_cast<uint8_t>(c));
+    if (!isHex) continue;
+    Bytes params = HexToBytes(hex);
+    if (endedByCr) {
+      params.push_back(kCr);
+      if (ParamsFit(def, params.data(), params.size())) {
+        best = &def;
+        bestParams = std::move(params);
+        continue;
+      }
+      params.pop_back();
+    }
+    if (ParamsFit(def, params.data(), params.size())) {
+      best = &def;
+      bestParams = std::move(params);
+    }
   }
+  if (!best) return {};
+  return {HostCommand::Command, best, std::move(bestParams)};
 }
 
-HostCommand AsciiCommandParser::Complete() {
-  HostCommand cmd;
-  cmd.kind = HostCommand::Command;
-  cmd.def = def_;
-  cmd.params = HexToBytes(hex_);
-  Reset();
-  return cmd;
-}
-
-void AsciiCommandParser::BeginParams(const CommandDef* def, std::vector<HostCommand>& out) {
-  def_ = def;
-  hex_.clear();
-  if (def->paramBytes == kLoginParams) {
-    state_ = State::Login;
-    loginStage_ = 0;
-    loginType_ = false;
-  } else if (def->paramBytes == 0) {
-    out.push_back(Complete());
-  } else {
-    state_ = State::Params;
-  }
-}
-
-void AsciiCommandParser::FeedLogin(uint8_t byte, std::vector<HostCommand>& out) {
-  if (byte == kCr && loginStage_ > 0 && (hex_.size() == 2 || (loginType_ && hex_.size() == 4))) {
-    HostCommand cmd = Complete();
-    cmd.params.push_back(kCr);
-    out.push_back(std::move(cmd));
-    return;
-  }
-  if (!IsUpperHex(byte)) {
+std::vector<HostCommand> AsciiCommandParser::Quiet() {
+  std::vector<HostCommand> out;
+  if (skipping_) {
+    Reset();  // a frame cut short
+  } else if (!line_.empty()) {
+    out.push_back(Decode(false));
     Reset();
-    out.push_back({});
-    return;
   }
-  hex_.push_back(static_cast<char>(byte));
-  if (loginStage_ == 0 && hex_.size() == 2) {
-    loginStage_ = 1;
-  } else if (loginStage_ == 1 && hex_.size() == 4) {
-    const std::string type = hex_.substr(2, 2);
-    loginType_ = type == "AA" || type == "BB";
-    loginStage_ = 2;
-  }
-  const size_t full = 2 + (loginType_ ? 2 : 0) + 12;
-  if (loginStage_ == 2 && hex_.size() == full) out.push_back(Complete());
+  return out;
 }
 
 std::vector<HostCommand> AsciiCommandParser::Feed(uint8_t byte) {
   std::vector<HostCommand> out;
-  switch (state_) {
-    case State::SkipFrame:
-      if (skipStage_ == 0) {
-        skipStage_ = 1;  // address
-      } else if (skipStage_ == 1) {
-        skipStage_ = 2;
-        skipRemaining_ = byte + 2;  // payload, check, ETX
-      } else if (--skipRemaining_ <= 0) {
-        Reset();
-      }
-      return out;
-    case State::Params:
-      if (!IsUpperHex(byte)) {
-        Reset();
-        out.push_back({});
-        return out;
-      }
-      hex_.push_back(static_cast<char>(byte));
-      if (hex_.size() == ParamDigits()) out.push_back(Complete());
-      return out;
-    case State::Login:
-      FeedLogin(byte, out);
-      return out;
-    case State::Letters:
-      break;
-  }
-
-  if (letters_.empty()) {
-    if (byte == 0x00 || byte == '\r' || byte == '\n') return out;
-    if (byte == kStx) {
-      state_ = State::SkipFrame;
-      skipStage_ = 0;
-      return out;
+  if (skipping_) {
+    if (skipStage_ == 0) {
+      skipStage_ = 1;  // address
+    } else if (skipStage_ == 1) {
+      skipStage_ = 2;
+      skipRemaining_ = byte + 2;  // payload, check, ETX
+    } else if (--skipRemaining_ <= 0) {
+      skipping_ = false;
     }
-    if (byte == '.') {
-      out.push_back({HostCommand::Stop, nullptr, {}});
-      return out;
-    }
-  }
-  const std::string candidate = letters_ + static_cast<char>(byte);
-  const CommandDef* exact = nullptr;
-  bool prefix = false;
-  bool longer = false;
-  for (const auto& def : *table_) {
-    if (StartsWith(def.letters, candidate)) {
-      prefix = true;
-      if (def.letters == candidate) {
-        exact = &def;
-      } else {
-        longer = true;
-      }
-    }
-  }
-  if (prefix) {
-    letters_ = candidate;
-    if (exact && !longer) BeginParams(exact, out);
     return out;
   }
-  // The letters so far may form a complete command that a longer one shares its start with.
-  const CommandDef* held = nullptr;
-  for (const auto& def : *table_) {
-    if (!letters_.empty() && def.letters == letters_) held = &def;
+  if (byte == '.') {
+    // Stops whatever runs; a command half received is given up.
+    Reset();
+    out.push_back({HostCommand::Stop, nullptr, {}});
+    return out;
   }
-  if (!held) {
+  if (byte == 0x00 || byte == kCr || byte == kLf) {
+    if (!line_.empty()) {
+      out.push_back(Decode(byte == kCr));
+      Reset();
+    }
+    return out;
+  }
+  if (line_.empty() && byte == kStx) {
+    skipping_ = true;
+    skipStage_ = 0;
+    return out;
+  }
+  if (!inParams_) {
+    const std::string candidate = line_ + static_cast<char>(byte);
+    bool prefix = false;
+    bool complete = false;
+    for (const auto& def : *table_) {
+      prefix = prefix || StartsWith(def.letters, candidate);
+      complete = complete || def.letters == line_;
+    }
+    if (prefix) {
+      line_ = candidate;
+      return out;
+    }
+    if (line_.empty() || !complete) {
+      // No command starts like this: answered at once, and the reader listens afresh.
+      Reset();
+      out.push_back({});
+      return out;
+    }
+    inParams_ = true;
+  }
+  line_.push_back(static_cast<char>(byte));
+  if (line_.size() > kMaxLine) {
     Reset();
     out.push_back({});
-    return out;
   }
-  BeginParams(held, out);
-  for (auto& more : Feed(byte)) out.push_back(std::move(more));
   return out;
 }
 

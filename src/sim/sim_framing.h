@@ -18,14 +18,23 @@ struct HostCommand {
   Bytes params;                                          // decoded parameter bytes
 };
 
-// ASCII mode: letters followed by a fixed number of upper-case hex digits, no terminator.
-// A letter that starts no known command, or a non-hex digit inside the parameters, gives
-// Unknown and the parser starts afresh (that is how "." resynchronises a reader).
-// NUL, CR and LF between commands are ignored; a binary frame on the line is skipped whole.
+// ASCII mode: a command has no terminator of its own. The reader matches the command letters as
+// they come: a letter that starts no command of the family is answered with "?" at once and
+// the reader starts afresh (so "%03" to a reader without "%" earns three "?"). Once the letters
+// name a command, the parameters are collected until a CR, LF or NUL ends the line or the line
+// goes quiet (Quiet()); only then is the text split into the letters and the hex parameters that
+// fit them, so a long parameter text is never cut at some fixed length. A CR that ends a login
+// or a multiselect is also its last parameter, as the host means it.
+// "." is acted on at once (it stops a continuous read and resynchronises the reader, dropping a
+// half-received command); a binary frame on the line is skipped whole; NUL, CR and LF between
+// commands are ignored.
 class AsciiCommandParser {
  public:
   explicit AsciiCommandParser(const std::vector<CommandDef>* table) : table_(table) {}
   std::vector<HostCommand> Feed(uint8_t byte);
+  // The line has been quiet for the reader's gap time: what is pending is one command.
+  std::vector<HostCommand> Quiet();
+  bool Pending() const { return !line_.empty() || skipping_; }
   void Reset();
   void SetTable(const std::vector<CommandDef>* table) {
     table_ = table;
@@ -33,19 +42,12 @@ class AsciiCommandParser {
   }
 
  private:
-  enum class State { Letters, Params, Login, SkipFrame };
-  void BeginParams(const CommandDef* def, std::vector<HostCommand>& out);
-  void FeedLogin(uint8_t byte, std::vector<HostCommand>& out);
-  HostCommand Complete();
-  size_t ParamDigits() const;
+  HostCommand Decode(bool endedByCr) const;
 
   const std::vector<CommandDef>* table_;
-  State state_ = State::Letters;
-  std::string letters_;
-  const CommandDef* def_ = nullptr;
-  std::string hex_;        // parameter digits collected so far
-  int loginStage_ = 0;     // 0 sector, 1 type or key, 2 key
-  bool loginType_ = false;
+  std::string line_;       // the command so far, letters first
+  bool inParams_ = false;  // the letters are complete
+  bool skipping_ = false;  // inside a binary frame
   int skipStage_ = 0;
   int skipRemaining_ = 0;
 };

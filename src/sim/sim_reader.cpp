@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "common/hex_text.h"
-#include "registers/register_model.h"
+#include "sim/sim_registers.h"
 
 namespace sim {
 namespace {
@@ -70,6 +70,7 @@ SimReader::SimReader(const ReaderSetup& setup)
       baudRate_(setup.baudRate),
       card_(Bytes{0x3A, 0x5C, 0x81, setup.station}),
       ascii_(&table_) {
+  for (auto& sector : storedKeys_) sector.fill(kTransportKey);
   const Family family = setup.family;
   const uint8_t station = setup.station;
   const bool binary = setup.binary;
@@ -125,55 +126,70 @@ std::string SimReader::Frame(const Answer& answer) const {
   return AsciiLine(text, SwapsLineEnd(family_));
 }
 
-std::vector<std::string> SimReader::Feed(const std::string& bytes) {
-  std::vector<std::string> out;
+void SimReader::Respond(const HostCommand& cmd, const Bytes* firmwarePayload, bool slotted, std::vector<Reply>& out) {
+  std::string framed;
+  if (firmwarePayload != nullptr) {
+    framed = Frame(FirmwareFrame(*firmwarePayload));
+  } else if (cmd.kind == HostCommand::Command) {
+    framed = Frame(Execute(cmd));
+  } else {
+    if (cmd.kind == HostCommand::Stop) continuous_ = false;
+    framed = Unknown();
+  }
+  if (!framed.empty()) out.push_back({std::move(framed), slotted});
+}
+
+std::vector<Reply> SimReader::Feed(const std::string& bytes) {
+  std::vector<Reply> out;
   for (char ch : bytes) {
     if (family_ == Family::Unknown) return out;
     const auto byte = static_cast<uint8_t>(ch);
-    std::vector<HostCommand> commands;
-    bool firmwareFrame = false;
-    Bytes payload;
-    const bool bootloader = family_ == Family::Bootloader;
     if (binary_) {
       auto frame = frames_.Feed(byte);
+      const bool bootloader = family_ == Family::Bootloader;
       // The bootloader listens to every address: the host may not know its station.
       if (!frame || (!bootloader && frame->address != station_ && frame->address != 0xFF)) continue;
-      commands.push_back(SplitBinaryCommand(table_, frame->payload));
-      firmwareFrame = bootloader && commands.back().kind == HostCommand::Unknown &&
-                      frame->payload.size() == kFirmwareFrameBytes;
-      if (firmwareFrame) payload = frame->payload;
+      const HostCommand cmd = SplitBinaryCommand(table_, frame->payload);
+      const bool firmwareFrame = bootloader && cmd.kind == HostCommand::Unknown &&
+                                 frame->payload.size() == kFirmwareFrameBytes;
+      Respond(cmd, firmwareFrame ? &frame->payload : nullptr, frame->address == 0xFF, out);
     } else {
-      commands = ascii_.Feed(byte);
+      for (const auto& cmd : ascii_.Feed(byte)) Respond(cmd, nullptr, false, out);
     }
-    for (const auto& cmd : commands) {
-      std::string framed;
-      if (firmwareFrame) {
-        framed = Frame(FirmwareFrame(payload));
-      } else if (cmd.kind == HostCommand::Command) {
-        framed = Frame(Execute(cmd));
-      } else {
-        if (cmd.kind == HostCommand::Stop) continuous_ = false;
-        framed = Unknown();
-      }
-      if (!framed.empty()) out.push_back(std::move(framed));
-      if (switchPending_) {
-        switchPending_ = false;
-        SwitchTo(switchTo_);
-        break;  // the rest of this burst went to the firmware that just stopped
-      }
+    if (switchPending_) {
+      switchPending_ = false;
+      SwitchTo(switchTo_);
+      break;  // the rest of this burst went to the firmware that just stopped
     }
   }
   return out;
 }
 
+std::vector<Reply> SimReader::LineQuiet() {
+  std::vector<Reply> out;
+  if (binary_ || family_ == Family::Unknown) return out;
+  for (const auto& cmd : ascii_.Quiet()) Respond(cmd, nullptr, false, out);
+  if (switchPending_) {
+    switchPending_ = false;
+    SwitchTo(switchTo_);
+  }
+  return out;
+}
+
+bool SimReader::CardInField() const {
+  // The card of the field is an ISO 14443 A card: a reader switched to another standard misses it.
+  return card_.present && (standard_ == Standard::All || standard_ == Standard::Iso14443A);
+}
+
 std::string SimReader::ContinuousAnswer() {
-  if (!continuous_ || !card_.present) return {};
+  if (!continuous_ || !CardInField()) return {};
   return Frame({Answer::Data, {}, card_.uid});
 }
 
 void SimReader::ApplyReset() {
   continuous_ = false;
   selected_ = false;
+  standard_ = Standard::All;
   ascii_.Reset();
   frames_.Reset();
   if (family_ == Family::Bootloader) bootloader_.Restart();
@@ -193,7 +209,7 @@ Answer SimReader::Login(const Bytes& p) {
   Bytes key;
   if (p.size() == 2 || p.size() == 3) {
     if (p.back() != kCr) return {Answer::Text, "F", {}};
-    key = kTransportKey;  // the key stored in the reader
+    key = storedKeys_[sector][keyB ? 1 : 0];  // the key stored in the reader
   } else {
     key.assign(p.end() - 6, p.end());
   }
@@ -304,21 +320,48 @@ Answer SimReader::TransferData(const Bytes& p) {
   // p: count, flags, card bytes. Only what a type A card in the field says to the commonest
   // requests is modelled; everything else reads as "no answer from the card".
   const Answer none{Answer::Text, "N", {}};
-  if (!card_.present || p.size() < 3) return none;
-  const uint8_t first = p[2];
+  // The long layout (count 00h) carries the count in its second byte and ends with the card bytes.
+  Bytes card;
+  if (p.size() >= 2 && p[0] == 0x00) {
+    const size_t count = p[1];
+    if (count <= p.size() - 2) card.assign(p.end() - static_cast<std::ptrdiff_t>(count), p.end());
+  } else if (p.size() >= 2) {
+    card.assign(p.begin() + 2, p.begin() + 2 + std::min<std::ptrdiff_t>(p[0], static_cast<std::ptrdiff_t>(p.size() - 2)));
+  }
+  if (!card_.present || card.empty()) return none;
+  const uint8_t first = card[0];
   if (first == 0x26 || first == 0x52) return {Answer::Data, {}, {0x04, 0x00}};  // ATQA
-  if ((first == 0x93) && p.size() >= 4 && p[3] == 0x20) {                        // anticollision
+  if ((first == 0x93) && card.size() >= 2 && card[1] == 0x20) {                  // anticollision
     Bytes uid = card_.uid;
     uint8_t bcc = 0;
     for (uint8_t b : uid) bcc ^= b;
     uid.push_back(bcc);
     return {Answer::Data, {}, uid};
   }
-  if (first == 0x93 && p.size() >= 4 && p[3] == 0x70) {  // select: SAK of a 1K card
+  if (first == 0x93 && card.size() >= 2 && card[1] == 0x70) {  // select: SAK of a 1K card
     selected_ = true;
     return {Answer::Data, {}, {0x08}};
   }
   return none;
+}
+
+Answer SimReader::Multi(const Bytes& p) {
+  Bytes uid(p.begin(), p.end());
+  if (!uid.empty() && uid.back() == kCr) uid.pop_back();
+  // With a UID: select that card if it is there. Without: list the cards in the field, one
+  // card here.
+  if (!CardInField() || (!uid.empty() && uid != card_.uid)) return {Answer::Text, "N", {}};
+  selected_ = !uid.empty();
+  return {Answer::Data, {}, card_.uid};
+}
+
+Answer SimReader::WriteMasterKey(const Bytes& p) {
+  const uint8_t sector = p[0];
+  if (sector >= storedKeys_.size()) return {Answer::Text, "F", {}};
+  const bool keyB = p.size() == 8 && p[1] == 0xBB;
+  storedKeys_[sector][keyB ? 1 : 0].assign(p.end() - 6, p.end());
+  // The key itself never goes back on the line; the sector confirms the write.
+  return {Answer::Data, {}, {sector}};
 }
 
 Answer SimReader::Execute(const HostCommand& cmd) {
@@ -338,8 +381,14 @@ Answer SimReader::Execute(const HostCommand& cmd) {
     case Op::StationId: return data({station_});
     case Op::Select:
     case Op::HighspeedSelect:
-      selected_ = card_.present;
-      return card_.present ? data(card_.uid) : text("N");
+      selected_ = CardInField();
+      return selected_ ? data(card_.uid) : text("N");
+    case Op::Multi: return Multi(p);
+    case Op::WriteMasterKey: return WriteMasterKey(p);
+    case Op::UseStandard:
+      standard_ = cmd.def->standard;
+      selected_ = false;
+      return text("O");
     case Op::Login: return Login(p);
     case Op::ReadBlock: {
       if (!card_.present) return text("N");
@@ -376,14 +425,14 @@ Answer SimReader::Execute(const HostCommand& cmd) {
     case Op::LedOff: return text("D");
     case Op::SetImmediate: {
       // "og": the value register behind the number changes at once.
-      const uint8_t address = ImmediateRegisterAddress(RegisterFamilyCode(family_), p[0]);
+      const uint8_t address = SimImmediateRegister(family_, p[0]);
       if (address != 0) registers_[address] = p[1];
       return data({p[1]});
     }
     case Op::SetFlagImmediate: {
       // "of": the protocol-register bit (or two-bit field) behind the number.
-      ImmediateFlag flag;
-      if (ImmediateFlagTarget(RegisterFamilyCode(family_), p[0], flag)) {
+      SimImmediateFlag flag;
+      if (FindImmediateFlag(family_, p[0], flag)) {
         uint8_t& reg = registers_[flag.address];
         reg = static_cast<uint8_t>((reg & ~flag.mask) | ((p[1] << flag.shift) & flag.mask));
       }

@@ -33,12 +33,16 @@ struct Answer {
   Bytes data;        // Data: hex text in ASCII mode, raw bytes in binary mode
 };
 
-// The registers a family has after a factory reset, as (address, value) pairs.
-std::vector<std::pair<uint8_t, uint8_t>> SimFactoryRegisters(Family family);
-
 // Baud codes 0..6 of the "Baud Rate" register.
 int BaudCodeFor(int baudRate);
 int BaudRateForCode(int code);
+
+// A framed answer on its way to the host. An answer to a broadcast waits for the reader's time
+// slot, so that readers sharing a line do not talk at once.
+struct Reply {
+  std::string bytes;
+  bool slotted = false;
+};
 
 struct ReaderSetup {
   Family family = Family::Gimlet2;
@@ -60,7 +64,10 @@ class SimReader {
   SimReader& operator=(const SimReader&) = delete;
 
   // Feeds received bytes; returns the framed answers in the order they are due.
-  std::vector<std::string> Feed(const std::string& bytes);
+  std::vector<Reply> Feed(const std::string& bytes);
+  // An ASCII command waits for the line to go quiet before the reader takes it.
+  bool CommandPending() const { return !binary_ && ascii_.Pending(); }
+  std::vector<Reply> LineQuiet();
   // The framed card number for continuous read, or "" when there is nothing to send.
   std::string ContinuousAnswer();
 
@@ -82,6 +89,10 @@ class SimReader {
   Answer FirmwareFrame(const Bytes& payload);
   Answer ValueCommand(Op op, const Bytes& p);
   Answer TransferData(const Bytes& p);
+  Answer Multi(const Bytes& p);
+  Answer WriteMasterKey(const Bytes& p);
+  bool CardInField() const;
+  void Respond(const HostCommand& cmd, const Bytes* firmwarePayload, bool slotted, std::vector<Reply>& out);
   void SwitchTo(Family family);
   void ApplyReset();
   std::string Frame(const Answer& answer) const;
@@ -102,6 +113,9 @@ class SimReader {
   bool selected_ = false;
   uint8_t userPort_ = 0x01;
   bool continuous_ = false;
+  Standard standard_ = Standard::All;
+  // Keys A and B per sector kept for logins with the stored key ("write masterkey").
+  std::array<std::array<Bytes, 2>, kCardBlocks / 4> storedKeys_;
   AsciiCommandParser ascii_;
   BinaryFrameParser frames_;
 };

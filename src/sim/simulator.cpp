@@ -4,6 +4,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <ctime>
@@ -13,13 +14,45 @@
 #include "common/hex_text.h"
 #include "platform/port_names.h"
 #include "sim/sim_line.h"
+#include "sim/sim_noise.h"
 #include "sim/sim_reader.h"
 
 namespace sim {
 
 namespace {
 constexpr int kWriteTimeoutMs = 500;
+using Clock = std::chrono::steady_clock;
+
+// The slot in which a reader answers a broadcast is its station ID times this time at the
+// line's speed, so that the readers of a line answer one after the other, lowest ID first, and
+// the highest ID (FEh) still answers within the time a host listens after a broadcast.
+struct SlotTime {
+  int baud;
+  int micros;
+};
+constexpr SlotTime kSlots[]{{9600, 7500},  {19200, 3800},  {38400, 1850}, {57600, 1300},
+                            {115200, 500}, {230400, 250}, {460800, 140}};
+
+Clock::duration Slot(int baud) {
+  for (const auto& s : kSlots) {
+    if (s.baud == baud) return std::chrono::microseconds(s.micros);
+  }
+  return std::chrono::microseconds(kSlots[0].micros);
 }
+
+// Ten bit times per character.
+Clock::duration WireTime(size_t bytes, int baud) {
+  return std::chrono::microseconds(static_cast<int64_t>(bytes) * 10'000'000 / std::max(baud, 1));
+}
+
+// An answer and the reader that sends it, at its own speed.
+struct Outgoing {
+  std::string bytes;
+  int baud = 0;
+  uint8_t station = 0;
+  bool slotted = false;
+};
+}  // namespace
 
 struct Simulator::Impl {
   SimConfig config;
@@ -54,19 +87,19 @@ struct Simulator::Impl {
     [[maybe_unused]] ssize_t n = ::read(wakeFd, &v, sizeof v);
   }
 
-  // Waits `ms` unless asked to stop; false when stopping.
-  bool Sleep(int ms) const {
-    if (ms <= 0) return !stopping;
+  // Waits until `until` unless asked to stop; false when stopping.
+  bool SleepUntil(Clock::time_point until) const {
     pollfd fd{wakeFd, POLLIN, 0};
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (!stopping) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
+      const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(until - Clock::now()).count();
       if (left <= 0) return true;
-      ::poll(&fd, 1, static_cast<int>(left));
+      const timespec ts{static_cast<time_t>(left / 1'000'000'000), static_cast<long>(left % 1'000'000'000)};
+      ::ppoll(&fd, 1, &ts, nullptr);
       if (fd.revents & POLLIN) DrainWake();
     }
     return false;
   }
+  bool Sleep(int ms) const { return ms <= 0 ? !stopping.load() : SleepUntil(Clock::now() + std::chrono::milliseconds(ms)); }
 
   void Log(const std::string& bytes, int speed, bool heard) {
     if (!log) return;
@@ -82,47 +115,71 @@ struct Simulator::Impl {
       shown.push_back(b >= 0x20 && b < 0x7F ? static_cast<char>(b) : '.');
     }
     std::fprintf(log, "  |%s|", shown.c_str());
-    if (!heard) std::fprintf(log, "  (ignored: line at %d baud)", speed);
+    if (!heard) std::fprintf(log, "  (line at %d baud: garbled for the reader)", speed);
     std::fprintf(log, "\n");
     std::fflush(log);
   }
 
-  void Send(const std::vector<std::string>& answers, int64_t wireMicros = 0) {
-    // A pty moves bytes at once; a real line needs ten bit times per character before the reader
-    // has the whole command and the host has the first answer byte. Waiting that long keeps the
-    // link's response-time measurement (first byte minus transmit time) meaningful.
-    if (!answers.empty() && wireMicros > 0) std::this_thread::sleep_for(std::chrono::microseconds(wireMicros));
-    for (const auto& a : answers) {
+  // Puts an answer on the line. Sent at a speed other than the line's, it arrives as the
+  // garbage a receiver at the line's speed makes of it.
+  void WriteOut(const Outgoing& o) {
+    const int speed = line.LineSpeed();
+    if (speed == 0) return;
+    const std::string bytes = o.baud == speed ? o.bytes : ReceiveAtOtherSpeed(o.bytes, o.baud, speed);
+    if (!bytes.empty()) line.WriteAll(bytes, kWriteTimeoutMs, wakeFd);
+  }
+
+  // A pty moves bytes at once; a real line needs ten bit times per character before the reader
+  // has the whole command and the host has the first answer byte. Waiting until `wireEnd` keeps
+  // the link's response-time measurement (first byte minus transmit time) meaningful. Answers to
+  // a broadcast wait for their station's slot after it.
+  void Deliver(std::vector<Outgoing>& out, Clock::time_point wireEnd) {
+    if (out.empty() || !SleepUntil(wireEnd)) return;
+    auto order = [](const Outgoing& o) { return o.slotted ? 1 + o.station : 0; };
+    std::stable_sort(out.begin(), out.end(), [&](const Outgoing& a, const Outgoing& b) { return order(a) < order(b); });
+    for (const auto& o : out) {
+      if (o.slotted && !SleepUntil(wireEnd + o.station * Slot(o.baud))) return;
       if (!Sleep(config.answerDelayMs)) return;
-      line.WriteAll(a, kWriteTimeoutMs, wakeFd);
+      WriteOut(o);
     }
   }
 
+  void Collect(SimReader& r, std::vector<Reply> replies, std::vector<Outgoing>& out) const {
+    for (auto& reply : replies) out.push_back({std::move(reply.bytes), r.baudRate(), r.station(), reply.slotted});
+  }
+
   void Run() {
-    using Clock = std::chrono::steady_clock;
     auto nextContinuous = Clock::now();
+    auto quietAt = Clock::now();
     bool continuousWasOn = false;
     std::string buffer(512, '\0');
     while (!stopping) {
       bool anyContinuous = false;
+      bool anyPending = false;
       {
         std::lock_guard lock(mutex);
-        for (const auto& r : readers) anyContinuous |= r->continuous();
+        for (const auto& r : readers) {
+          anyContinuous |= r->continuous();
+          anyPending |= r->CommandPending();
+        }
       }
       if (anyContinuous && !continuousWasOn) nextContinuous = Clock::now();
       continuousWasOn = anyContinuous;
       int timeout = -1;
-      if (anyContinuous) {
-        timeout = static_cast<int>(std::max<int64_t>(
-            0, std::chrono::duration_cast<std::chrono::milliseconds>(nextContinuous - Clock::now()).count()));
-      }
+      auto until = [&](Clock::time_point t) {
+        const auto ms = std::chrono::ceil<std::chrono::milliseconds>(t - Clock::now()).count();
+        const int wait = static_cast<int>(std::max<int64_t>(0, ms));
+        timeout = timeout < 0 ? wait : std::min(timeout, wait);
+      };
+      if (anyContinuous) until(nextContinuous);
+      if (anyPending) until(quietAt);
       pollfd fds[2] = {{line.masterFd(), POLLIN, 0}, {wakeFd, POLLIN, 0}};
       ::poll(fds, 2, timeout);
       if (stopping) break;
       if (fds[1].revents & POLLIN) DrainWake();
 
-      std::vector<std::string> answers;
-      int64_t wireMicros = 0;
+      std::vector<Outgoing> answers;
+      auto wireEnd = Clock::now();
       std::string inject;
       {
         std::lock_guard lock(mutex);
@@ -138,34 +195,35 @@ struct Simulator::Impl {
           bool heard = false;
           std::lock_guard lock(mutex);
           for (auto& r : readers) {
-            if (r->baudRate() != speed) continue;
-            heard = true;
-            for (auto& a : r->Feed(bytes)) answers.push_back(std::move(a));
+            if (speed == 0) continue;
+            const bool same = r->baudRate() == speed;
+            heard |= same;
+            Collect(*r, r->Feed(same ? bytes : ReceiveAtOtherSpeed(bytes, speed, r->baudRate())), answers);
           }
-          if (heard) {
-            received += bytes;
-            wireMicros = (static_cast<int64_t>(n) + 1) * 10'000'000 / std::max(speed, 1);
-          }
+          if (heard) received += bytes;
+          wireEnd += WireTime(bytes.size() + 1, speed);
+          quietAt = wireEnd + std::chrono::milliseconds(config.commandGapMs);
           Log(bytes, speed, heard);
         }
       } else if (fds[0].revents & (POLLHUP | POLLERR)) {
         // Cannot happen while we hold the slave open; avoid spinning if it does.
         Sleep(10);
+      } else if (anyPending && Clock::now() >= quietAt) {
+        std::lock_guard lock(mutex);
+        for (auto& r : readers) Collect(*r, r->LineQuiet(), answers);
       }
-      Send(answers, wireMicros);
+      Deliver(answers, wireEnd);
 
       if (anyContinuous && Clock::now() >= nextContinuous) {
-        std::vector<std::string> numbers;
+        std::vector<Outgoing> numbers;
         {
           std::lock_guard lock(mutex);
-          const int speed = line.LineSpeed();
           for (auto& r : readers) {
-            if (r->baudRate() != speed) continue;
             std::string a = r->ContinuousAnswer();
-            if (!a.empty()) numbers.push_back(std::move(a));
+            if (!a.empty()) numbers.push_back({std::move(a), r->baudRate(), r->station(), false});
           }
         }
-        Send(numbers);
+        Deliver(numbers, Clock::now());
         nextContinuous = Clock::now() + std::chrono::milliseconds(std::max(1, config.continuousReadIntervalMs));
       }
     }

@@ -1,7 +1,8 @@
 #pragma once
 // A simulated reader (or several readers sharing one line) behind a pseudo-terminal.
 // The line is linked into the port directory as comN, so programs open it like a real port.
-// It answers only while the line speed the program set equals its own, as a real reader would.
+// Bytes sent at a speed other than a reader's reach it as garbage, and its answers reach the
+// program as garbage, as on a real line.
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -36,6 +37,7 @@ struct SimConfig {
   bool binary = false;               // protocol
   int baudRate = 9600;
   // One reader per entry, all on the same line; ASCII has no addressing, so there only the first.
+  // A broadcast is answered by each reader in its time slot: station ID times a slot time.
   std::vector<uint8_t> stations{0x01};
   bool prefix = false;               // binary answers carry the station ID as first data byte
   std::string linkName = "com1";     // name of the link in the port directory ("" = no link)
@@ -43,6 +45,9 @@ struct SimConfig {
   std::string logFile;               // "" = no log of received bytes
   int continuousReadIntervalMs = 100;  // time between card numbers in continuous read
   int answerDelayMs = 0;             // time before each answer starts
+  // ASCII commands have no terminator: a reader takes what arrived as a command once the line
+  // has been quiet this long after it (or at a CR, LF or NUL).
+  int commandGapMs = 5;
   // Application firmware that can start its bootloader ("%" with sub-command 03h / 02h + PIN).
   bool firmwareUpdate = true;
   std::string bootloaderPin = "3C5A96E1";  // 8 hex digits

@@ -113,6 +113,9 @@ TEST_F(LinkSim, ProbeFindsTheRateAndProtocol) {
       {57600, true, kProbeUserPort | kProbeFirstFour, true},
       {19200, true, kProbeUserPort | kProbeFirstFour, false},  // bit 2: only the first four rates
       {19200, false, kProbeUserPort, true},
+      // The last rate of the probe: the reader first hears six rates of garbage.
+      {230400, true, kProbeStationId, true},
+      {230400, false, kProbeUserPort, true},
   };
   for (const ProbeCase& c : cases) {
     sim::SimConfig config = Reader(sim::Family::Gimlet2, c.binary, c.baud);
@@ -138,7 +141,7 @@ TEST_F(LinkSim, AsciiProbeAcceptsWithoutTryingBinary) {
 
 TEST_F(LinkSim, StationScanAndAddressing) {
   sim::SimConfig config = Reader(sim::Family::Gimlet2, true, 115200);
-  config.stations = {0x03, 0x07, 0x0B};
+  config.stations = {0x0B, 0x03, 0x07};  // they answer a broadcast in the slots of their IDs
   sim::Simulator& s = Start(config);
 
   ReaderSession session;

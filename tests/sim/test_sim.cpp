@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "sim/sim_noise.h"
 #include "sim/simulator.h"
 
 namespace fs = std::filesystem;
@@ -234,13 +236,16 @@ TEST_F(SimTest, EachModeIgnoresTheOtherModesTraffic) {
   EXPECT_EQ(pb.ReadFrame(), AnswerFrame("Gimlet 2.x"));
 }
 
-TEST_F(SimTest, AnswersOnlyAtItsOwnSpeed) {
+TEST_F(SimTest, OtherSpeedsArriveAsGarbageBothWays) {
   SimConfig c = Config(Family::Gimlet2, false);
   c.baudRate = 19200;
   Simulator& s = Start(c);
   Port p(s.SlavePath(), 9600);
   p.Write("v");
-  EXPECT_EQ(p.ReadQuiet(), "");
+  // The reader does not hear "v"; what it makes of the noise is no version answer, and what it
+  // sends back at its own speed reaches us garbled too.
+  const std::string noise = p.ReadQuiet();
+  EXPECT_EQ(noise.find("Gimlet"), std::string::npos);
   EXPECT_EQ(s.ReceivedBytes(), "");
   p.SetSpeed(19200);
   p.Write("v");
@@ -248,19 +253,61 @@ TEST_F(SimTest, AnswersOnlyAtItsOwnSpeed) {
   EXPECT_EQ(s.ReceivedBytes(), "v");
 }
 
-TEST_F(SimTest, AsciiResynchronisesAfterUnknownLettersAndBrokenParameters) {
+TEST(SimNoise, ReceiverAtAnotherSpeedSamplesTheWaveform) {
+  struct Case {
+    std::string sent;
+    int from, to;
+    std::string got;
+  };
+  // Worked out by hand on the 8N1 waveform (start bit low, data LSB first, stop bit high):
+  // "v" (76h) at 9600 seen by a 19200 receiver: two receiver bits per sent bit; the first
+  // character samples 0,0,0,1,1,1,1,0 = 78h, the falling edge of data bit 7 starts a second
+  // one that reads 0 and then the idle line: FEh.
+  // The same at 19200 seen at 9600: the start check lands on data bit 0 (low), the samples on
+  // data bits 2, 4, 6 and the stop bit, then idle: FFh.
+  // FFh at 19200 is a low pulse of half a 9600 bit: no start bit, nothing arrives.
+  // 00h at 9600 is low for nine bit times: a 19200 receiver reads 00h once and waits for the
+  // line to go high again.
+  const Case cases[] = {
+      {"v", 9600, 19200, "\x78\xFE"},
+      {"v", 19200, 9600, "\xFF"},
+      {"\xFF", 19200, 9600, ""},
+      {std::string(1, '\0'), 9600, 19200, std::string(1, '\0')},
+      {"same", 38400, 38400, "same"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(sim::ReceiveAtOtherSpeed(c.sent, c.from, c.to), c.got) << c.from << " -> " << c.to;
+  }
+}
+
+TEST_F(SimTest, AsciiCommandsEndAtALineEndOrAPause) {
   Simulator& s = Start(Config(Family::Gimlet2, false));
   Port p(s.SlavePath());
-  p.Write("rp0");  // a command left half-way
-  EXPECT_EQ(p.ReadQuiet(), "");
-  p.Write(".");
+  p.Write("rp0");  // a command left half-way is taken when the line goes quiet, and refused
   EXPECT_EQ(p.ReadLine(), "?\r\n");
   p.Write(".");
   EXPECT_EQ(p.ReadLine(), "?\r\n");
-  p.Write("z");
+  p.Write("z");  // no command starts with z: refused at once
   EXPECT_EQ(p.ReadLine(), "?\r\n");
-  p.Write("rp0Av");  // complete command straight after another
+  p.Write("rp0A\rv");  // a CR ends a command
   EXPECT_EQ(p.ReadBytes(16), "01\r\nGimlet 2.x\r\n");
+  p.Write("rp0Av");  // without one, the pause ends it: this is no register read
+  EXPECT_EQ(p.ReadLine(), "?\r\n");
+  EXPECT_EQ(p.ReadQuiet(), "");
+}
+
+TEST_F(SimTest, LongHaltAIsOneCommandEvenWhenItArrivesInPieces) {
+  SimConfig c = Config(Family::Corvid1, false);
+  c.commandGapMs = 300;  // the pieces below come well within it
+  Simulator& s = Start(c);
+  Port p(s.SlavePath());
+  p.Write("t0002000F");
+  p.Write("0063635000");
+  // The halted card does not answer: one "N", and no "?" for a tail cut off as another command.
+  EXPECT_EQ(p.ReadLine(), "N\r\n");
+  p.Write("v\r");
+  EXPECT_EQ(p.ReadLine(), "Corvid 1.0\r\n");
+  EXPECT_EQ(s.ReceivedBytes(), "t0002000F0063635000v\r");
 }
 
 TEST_F(SimTest, HalyardZeroEndsLinesWithLfCrAndQuestionMarkWithoutLineEnd) {
@@ -308,6 +355,19 @@ TEST_F(SimTest, StationsOnOneLineAnswerOnlyTheirAddressAndAllAnswerBroadcast) {
   EXPECT_EQ(p.ReadFrame(), AnswerFrame("?"));
 }
 
+TEST_F(SimTest, BroadcastIsAnsweredInStationIdOrderWhateverTheOrderOnTheLine) {
+  SimConfig c = Config(Family::Gimlet2, true);
+  c.baudRate = 115200;
+  c.stations = {0x0B, 0x03, 0x07};
+  Simulator& s = Start(c);
+  Port p(s.SlavePath(), 115200);
+  p.Write(std::string("\x02\xFF\x01g\x99\x03", 6));
+  EXPECT_EQ(p.ReadBytes(18), AnswerFrame("\x03") + AnswerFrame("\x07") + AnswerFrame("\x0B"));
+  p.Write(HostFrame(0x0B, "g"));  // addressed: no slot to wait for, one answer
+  EXPECT_EQ(p.ReadFrame(), AnswerFrame("\x0B"));
+  EXPECT_EQ(p.ReadQuiet(), "");
+}
+
 TEST_F(SimTest, PrefixModePutsTheStationIdFirst) {
   SimConfig c = Config(Family::Corvid1, true);
   c.stations = {0x05};
@@ -352,6 +412,59 @@ TEST_F(SimTest, RegistersHoldSerialNumberAndFactoryValuesAndTakeWrites) {
   EXPECT_EQ(pq.ReadFrame(), AnswerFrame("\x21"));
   pq.Write(HostFrame(0x01, std::string("rp\x04", 3)));  // fifth serial-number byte
   EXPECT_EQ(pq.ReadFrame(), AnswerFrame("\x5A"));
+}
+
+TEST_F(SimTest, FactoryValuesOfEveryFamily) {
+  struct Case {
+    Family family;
+    std::string read;  // the family's read-register letters
+    uint8_t address;
+    std::string value;
+  };
+  // Values as the reader keeps them after a factory reset. The protocol register's bit 1 is
+  // the protocol, cleared here because the readers run in ASCII mode.
+  const Case cases[] = {
+      {Family::Sorrel014, "re", 0x05, "01"}, {Family::Sorrel014, "re", 0x06, "00"},
+      {Family::Sorrel015, "re", 0x08, "00"}, {Family::Sorrel1, "re", 0x07, "10"},
+      {Family::Sorrel1, "re", 0x09, "FF"},   {Family::Quern, "rp", 0x0D, "FE"},
+      {Family::Quern, "rp", 0x0E, "3F"},     {Family::Quern, "rp", 0x12, "01"},
+      {Family::Gimlet20, "rp", 0x17, "05"},  {Family::Gimlet20, "rp", 0x0B, "41"},
+      {Family::Gimlet2, "rp", 0x17, "10"},   {Family::Gimlet2, "rp", 0x1E, "EB"},
+      {Family::Tamsin1, "rp", 0x15, "0A"},   {Family::Halyard1, "rp", 0x19, "5E"},
+      {Family::Tamsin1, "rp", 0x1B, "A9"},   {Family::Corvid1, "rp", 0x1A, "20"},
+      {Family::Corvid1, "rp", 0x1D, "05"},   {Family::Corvid1, "rp", 0x11, "03"},
+  };
+  for (const auto& c : cases) {
+    Simulator& s = Start(Config(c.family, false));
+    Port p(s.SlavePath());
+    char address[3];
+    std::snprintf(address, sizeof address, "%02X", c.address);
+    p.Write(c.read + address + "\r");
+    EXPECT_EQ(p.ReadLine(), c.value + "\r\n") << sim::FamilyWord(c.family) << " " << address;
+  }
+}
+
+TEST_F(SimTest, ImmediateNumbersChangeTheirRegistersAndFlags) {
+  Simulator& s = Start(Config(Family::Corvid1, false));
+  Port p(s.SlavePath());
+  p.Write("og0B33\r");  // 11: "Sel. Time ISO15693" at 1Ah
+  EXPECT_EQ(p.ReadLine(), "33\r\n");
+  EXPECT_EQ(s.Register(0x01, 0x1A), 0x33);
+  p.Write("of0802\r");  // 8: the two-bit field in bits 4 and 5 of 13h
+  EXPECT_EQ(p.ReadLine(), "02\r\n");
+  EXPECT_EQ(s.Register(0x01, 0x13), 0x20);
+  p.Write("of0C01\r");  // 12: bit 1 of 1Bh
+  EXPECT_EQ(p.ReadLine(), "01\r\n");
+  EXPECT_EQ(s.Register(0x01, 0x1B), 0x02);
+
+  Simulator& g = Start(Config(Family::Gimlet20, false));
+  Port pg(g.SlavePath());
+  pg.Write("og0877\r");  // this family's "AFI" has no immediate number
+  EXPECT_EQ(pg.ReadLine(), "77\r\n");
+  EXPECT_EQ(g.Register(0x01, 0x16), 0x00);
+  pg.Write("of0901\r");  // nor has its bit 6 of 13h
+  pg.ReadLine();
+  EXPECT_EQ(g.Register(0x01, 0x13), 0x00);
 }
 
 TEST_F(SimTest, ResetTakesOverStoredSpeedAndStationId) {
@@ -402,6 +515,103 @@ TEST_F(SimTest, CardSelectLoginReadAndWriteInAscii) {
   EXPECT_EQ(p.ReadLine(), "N\r\n");
 }
 
+TEST_F(SimTest, UseCommandsOfEachFamilyAndTheirEffectOnTheTypeACard) {
+  struct Case {
+    Family family;
+    std::string letters;
+    std::string answer;  // "O" taken, "?" unknown to the family
+    bool cardSeen;       // the type A card still answers a select
+  };
+  const Case cases[] = {
+      {Family::Sorrel015, "oa", "O", true},  {Family::Sorrel015, "ob", "O", false},
+      {Family::Sorrel015, "ot", "O", true},  {Family::Sorrel015, "os", "?", true},
+      {Family::Sorrel1, "oa", "?", true},    {Family::Sorrel014, "ob", "?", true},
+      {Family::Gimlet2, "os", "O", false},   {Family::Gimlet20, "ov", "?", true},
+      {Family::Corvid1, "ov", "O", false},   {Family::Corvid1, "oe", "O", false},
+      {Family::Corvid1, "oi", "O", false},   {Family::Corvid1, "od", "O", false},
+      {Family::Quern, "om", "O", true},      {Family::Quern, "oz", "O", false},
+      {Family::Quern, "oa", "O", true},      {Family::Quern, "ot", "O", false},
+      {Family::Tamsin1, "oa", "?", true},    {Family::Halyard0, "ov", "?", true},
+  };
+  for (const auto& c : cases) {
+    const std::string what = sim::FamilyWord(c.family) + " " + c.letters;
+    Simulator& s = Start(Config(c.family, false));
+    Port p(s.SlavePath());
+    p.Write(c.letters + "\r");
+    const std::string line = c.family == Family::Halyard0 ? p.ReadBytes(1) : p.ReadLine();
+    EXPECT_EQ(line.substr(0, 1), c.answer) << what;
+    if (c.family == Family::Halyard0) continue;  // no select there
+    p.Write("s\r");
+    EXPECT_EQ(p.ReadLine(), c.cardSeen ? "3A5C8101\r\n" : "N\r\n") << what;
+  }
+}
+
+TEST_F(SimTest, MultiselectAndMultilist) {
+  // Corvid: multilist is "m" CR; multiselect sends the UID and a CR.
+  Simulator& s = Start(Config(Family::Corvid1, false));
+  Port p(s.SlavePath());
+  p.Write("m\r");
+  EXPECT_EQ(p.ReadLine(), "3A5C8101\r\n");
+  p.Write("m3A5C8101\r");
+  EXPECT_EQ(p.ReadLine(), "3A5C8101\r\n");
+  p.Write("m11223344\r");
+  EXPECT_EQ(p.ReadLine(), "N\r\n");
+  p.Write("m3A5C81\r");  // no UID length
+  EXPECT_EQ(p.ReadLine(), "?\r\n");
+
+  // Sorrel 0.15 sends multiselect without CR: the pause ends it.
+  Simulator& o = Start(Config(Family::Sorrel015, false));
+  Port po(o.SlavePath());
+  po.Write("m3A5C8101");
+  EXPECT_EQ(po.ReadLine(), "3A5C8101\r\n");
+  o.SetCardPresent(0x01, false);
+  po.Write("m\r");
+  EXPECT_EQ(po.ReadLine(), "N\r\n");
+
+  Simulator& b = Start(Config(Family::Gimlet2, true));
+  Port pb(b.SlavePath());
+  pb.Write(HostFrame(0x01, std::string("m\x3A\x5C\x81\x01\r", 6)));
+  EXPECT_EQ(pb.ReadFrame(), AnswerFrame("\x3A\x5C\x81\x01"));
+  pb.Write(HostFrame(0x01, "m\r"));
+  EXPECT_EQ(pb.ReadFrame(), AnswerFrame("\x3A\x5C\x81\x01"));
+
+  Simulator& t = Start(Config(Family::Tamsin1, false));
+  Port pt(t.SlavePath());
+  pt.Write("m\r");
+  EXPECT_EQ(pt.ReadLine(), "?\r\n");
+}
+
+TEST_F(SimTest, MasterKeyIsTheKeyOfLoginsWithTheStoredKey) {
+  Simulator& s = Start(Config(Family::Sorrel1, false));
+  Port p(s.SlavePath());
+  p.Write("s\r");
+  p.ReadLine();
+  p.Write("l02\r");  // stored key A of sector 2: the transport key, like the card's
+  EXPECT_EQ(p.ReadLine(), "L\r\n");
+  p.Write("wm02A0A1A2A3A4A5\r");
+  EXPECT_EQ(p.ReadLine(), "02\r\n");  // the sector, never the key
+  p.Write("l02\r");
+  EXPECT_EQ(p.ReadLine(), "X\r\n");
+  p.Write("l02BB\r");  // key B of the sector is still the transport key
+  EXPECT_EQ(p.ReadLine(), "L\r\n");
+  p.Write("wm02AAFFFFFFFFFFFF\r");
+  EXPECT_EQ(p.ReadLine(), "02\r\n");
+  p.Write("l02AA\r");
+  EXPECT_EQ(p.ReadLine(), "L\r\n");
+  p.Write("wm10FFFFFFFFFFFF\r");  // there is no sector 16
+  EXPECT_EQ(p.ReadLine(), "F\r\n");
+
+  for (Family family : {Family::Quern, Family::Tamsin1}) {
+    Simulator& o = Start(Config(family, false));
+    Port po(o.SlavePath());
+    po.Write("wm02FFFFFFFFFFFF\r");
+    // Refused: one "?" where "w" starts a command of the family, one per character elsewhere.
+    const std::string refused = po.ReadLine() + po.ReadQuiet();
+    EXPECT_EQ(refused.substr(0, 3), "?\r\n") << sim::FamilyWord(family);
+    EXPECT_EQ(refused.find_first_not_of("?\r\n"), std::string::npos) << sim::FamilyWord(family);
+  }
+}
+
 TEST_F(SimTest, CardReadAndWriteInBinaryWithSorrelLetters) {
   Simulator& s = Start(Config(Family::Sorrel014, true));
   Port p(s.SlavePath());
@@ -441,16 +651,16 @@ TEST_F(SimTest, ValueBlocksKeepTheirFormatThroughWriteIncrementDecrementAndCopy)
   p.Write("rv06");
   EXPECT_EQ(p.ReadLine(), "FFFFFF23\r\n");
   EXPECT_EQ(s.CardBlock(0x01, 6)[12], 0x06);  // the copy carries its own address
-  p.Write("wv087FFFFFFF+0800000001");
+  p.Write("wv087FFFFFFF\r+0800000001\r");
   EXPECT_EQ(p.ReadBytes(13), "7FFFFFFF\r\nF\r\n");  // overflow refused
-  p.Write("wv0700000001=0507");  // a sector trailer is no value block
+  p.Write("wv0700000001\r=0507\r");  // a sector trailer is no value block
   EXPECT_EQ(p.ReadBytes(6), "F\r\nF\r\n");
 }
 
 TEST_F(SimTest, TransferDataTakesItsLengthFromTheCountByte) {
   Simulator& s = Start(Config(Family::Gimlet2, false));
   Port p(s.SlavePath());
-  p.Write("t01E326v");  // REQA, then a version query straight after it
+  p.Write("t01E326\rv\r");  // REQA, then a version query straight after it
   EXPECT_EQ(p.ReadBytes(18), "0400\r\nGimlet 2.x\r\n");
   p.Write("t020393" "20");
   EXPECT_EQ(p.ReadLine(), "3A5C8101E6\r\n");  // UID and check byte

@@ -295,6 +295,9 @@ class TerminalWindowTest : public QObject {
   void automaticSendFromHistory() {
     Type("antenna on");
     Send()->click();
+    // A reader takes an ASCII command when the line goes quiet: wait for the answer first, as a
+    // user does, or both commands arrive as one.
+    QTRY_VERIFY2_WITH_TIMEOUT(ShownLines().count("P") == 1, Doc().c_str(), 2000);
     Type("led red");
     Send()->click();
     QTRY_VERIFY2_WITH_TIMEOUT(ShownLines().count("D") == 1, Doc().c_str(), 2000);
@@ -392,7 +395,8 @@ class TerminalWindowTest : public QObject {
                 .match(QString::fromStdString(Doc()))
                 .hasMatch(),
             Doc().c_str());
-    Type("read block");  // the reader waits for the block number: no answer
+    sim_->SetCardPresent(0x01, false);
+    Type("continuous read");  // no card in the field: no answer
     Send()->click();
     QVERIFY2(Doc().find("\\cf4 No answer received within timeout. Increase timeout.\\par") != std::string::npos,
              Doc().c_str());
