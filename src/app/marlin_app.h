@@ -31,7 +31,6 @@ class CMarlinApp : public QObject {
   // the session; only the view's open/close flow opens or closes it.
   ReaderSession session;
   std::string macroFilePath;
-  int snapDistance = 8;
 
   CMainFrame* mainFrame = nullptr;
   CMarlinDoc* document = nullptr;

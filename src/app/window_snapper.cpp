@@ -4,7 +4,6 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-#include "app/marlin_app.h"
 #include "app/window_snap.h"
 
 namespace {
@@ -26,8 +25,7 @@ QPoint CWindowSnapper::SnappedPosition(QWidget* window, QPoint frameTopLeft) con
     if (other.isNull() || other.data() == window || !other->isVisible()) continue;
     others.push_back(ToSnap(other->frameGeometry()));
   }
-  const int distance = TheApp() != nullptr ? TheApp()->snapDistance : 8;
-  const SnapRect snapped = SnapWindowRect(ToSnap(frame), ToSnap(area), others, distance);
+  const SnapRect snapped = SnapWindowRect(ToSnap(frame), ToSnap(area), others, snapDistance);
   return {snapped.left, snapped.top};
 }
 

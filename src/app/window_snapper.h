@@ -13,6 +13,8 @@ class CWindowSnapper : public QObject {
   void AddWindow(QWidget* window);
   // Where `window` goes when it is moved to `frameTopLeft` (frame coordinates).
   QPoint SnappedPosition(QWidget* window, QPoint frameTopLeft) const;
+  // An edge snaps within this many pixels of another.
+  int snapDistance = 8;
 
   // Programmatic placement (start-up layout) is not snapped.
   class Suspend {
