@@ -21,7 +21,7 @@
 #include "firmware/view_firmware.h"
 #include "pages/view_iso_commands.h"
 #include "pages/view_jewel_tag.h"
-#include "pages/view_ksw.h"
+#include "tools/view_ksw.h"
 #include "pages/view_myds.h"
 #include "pages/view_operations.h"
 #include "pages/view_ticketing.h"

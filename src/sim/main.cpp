@@ -40,6 +40,9 @@ void Usage(FILE* out) {
       "  --firmware-fault K:L  the bootloader answers L (E, F or X) to frame K, once\n"
       "  --firmware-silent K:N the bootloader ignores the first N sendings of frame K\n"
       "  --firmware-payloads FILE  write the payloads of the current upload to FILE\n"
+      "  --card KIND         card in the field: mifare or ksw (temperature logger; default mifare)\n"
+      "  --ksw-clock EPOCH   the logger card's clock stands at EPOCH (seconds since 1970)\n"
+      "  --ksw-log N         the logger card holds N values (0..255), started an hour ago\n"
       "  --exit-with-parent  stop when the process that started us ends\n"
       "  --help              show this text\n",
       out);
@@ -169,6 +172,27 @@ int main(int argc, char** argv) {
       if (!value(config.firmwarePayloadFile)) return 2;
     } else if (arg == "--no-firmware-update") {
       config.firmwareUpdate = false;
+    } else if (arg == "--card") {
+      if (!value(v)) return 2;
+      if (v != "mifare" && v != "ksw") {
+        std::fprintf(stderr, "quillon-sim: card must be mifare or ksw\n");
+        return 2;
+      }
+      config.card = v;
+    } else if (arg == "--ksw-clock") {
+      if (!value(v)) return 2;
+      if (!ParseNumber(v, n) || n <= 0) {
+        std::fprintf(stderr, "quillon-sim: --ksw-clock takes seconds since 1970\n");
+        return 2;
+      }
+      config.kswClock = n;
+    } else if (arg == "--ksw-log") {
+      if (!value(v)) return 2;
+      if (!ParseNumber(v, n) || n < 0 || n > 255) {
+        std::fprintf(stderr, "quillon-sim: --ksw-log takes 0..255\n");
+        return 2;
+      }
+      config.kswLog = static_cast<int>(n);
     } else if (arg == "--exit-with-parent") {
       exitWithParent = true;
     } else {

@@ -87,6 +87,12 @@ SimReader::SimReader(const ReaderSetup& setup)
   }
   const uint8_t serial[5] = {0x20, 0x26, 0x12, station, 0x5A};
   for (int i = 0; i < SerialRegisterCount(family); ++i) registers_[i] = serial[i];
+  if (setup.kswCard) {
+    // Select shows the logger's UID, most significant byte first.
+    card_.uid.assign(ksw_.uid.rbegin(), ksw_.uid.rend());
+    if (setup.kswClock != 0) ksw_.FixClock(setup.kswClock);
+    if (setup.kswLog >= 0) ksw_.Preload(setup.kswLog);
+  }
 }
 
 void SimReader::SwitchTo(Family family) {
@@ -329,6 +335,11 @@ Answer SimReader::TransferData(const Bytes& p) {
     card.assign(p.begin() + 2, p.begin() + 2 + std::min<std::ptrdiff_t>(p[0], static_cast<std::ptrdiff_t>(p.size() - 2)));
   }
   if (!card_.present || card.empty()) return none;
+  if (setup_.kswCard) {
+    // The logger answers only once selected (its requests carry the select flag).
+    auto answer = selected_ ? ksw_.Request(card) : std::nullopt;
+    return answer ? Answer{Answer::Data, {}, std::move(*answer)} : none;
+  }
   const uint8_t first = card[0];
   if (first == 0x26 || first == 0x52) return {Answer::Data, {}, {0x04, 0x00}};  // ATQA
   if ((first == 0x93) && card.size() >= 2 && card[1] == 0x20) {                  // anticollision

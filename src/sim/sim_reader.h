@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "sim/sim_bootloader.h"
+#include "sim/sim_card_ksw.h"
 #include "sim/sim_commands.h"
 #include "sim/sim_framing.h"
 
@@ -55,6 +56,9 @@ struct ReaderSetup {
   int firmwareFrames = 8;
   BootloaderFaults bootloaderFaults;
   std::string firmwarePayloadFile;
+  bool kswCard = false;  // a temperature logger in the field instead of the block card
+  int64_t kswClock = 0;
+  int kswLog = -1;
 };
 
 class SimReader {
@@ -81,6 +85,7 @@ class SimReader {
 
   uint8_t& reg(uint8_t address) { return registers_[address]; }
   Card& card() { return card_; }
+  SimKswCard& kswCard() { return ksw_; }
 
  private:
   Answer Execute(const HostCommand& cmd);
@@ -110,6 +115,7 @@ class SimReader {
   int baudRate_;
   std::array<uint8_t, 256> registers_{};
   Card card_;
+  SimKswCard ksw_;
   bool selected_ = false;
   uint8_t userPort_ = 0x01;
   bool continuous_ = false;

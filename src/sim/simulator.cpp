@@ -262,6 +262,9 @@ Simulator::Simulator(SimConfig config) : impl_(std::make_unique<Impl>()) {
   setup.firmwareFrames = c.firmwareFrames;
   setup.bootloaderFaults = c.bootloaderFaults;
   setup.firmwarePayloadFile = c.firmwarePayloadFile;
+  setup.kswCard = c.card == "ksw";
+  setup.kswClock = c.kswClock;
+  setup.kswLog = c.kswLog;
   for (size_t i = 0; i < count; ++i) {
     setup.station = c.stations[i];
     impl_->readers.push_back(std::make_unique<SimReader>(setup));
@@ -379,6 +382,11 @@ std::vector<uint8_t> Simulator::FirmwarePayloads(uint8_t station) const {
   std::lock_guard lock(impl_->mutex);
   SimReader* r = impl_->Find(station);
   return r ? r->firmwarePayloads() : std::vector<uint8_t>{};
+}
+
+void Simulator::WithKswCard(uint8_t station, const std::function<void(SimKswCard&)>& use) {
+  std::lock_guard lock(impl_->mutex);
+  if (SimReader* r = impl_->Find(station)) use(r->kswCard());
 }
 
 }  // namespace sim

@@ -12,6 +12,8 @@
 
 namespace sim {
 
+class SimKswCard;
+
 enum class Family {
   Sorrel014, Sorrel015, Sorrel1, Corvid1, Gimlet20, Gimlet2, Tamsin1, Halyard0, Halyard1, Quern,
   Bootloader, Unknown
@@ -54,6 +56,10 @@ struct SimConfig {
   int firmwareFrames = 8;  // frames the bootloader takes before it reports completion; 0 = never
   BootloaderFaults bootloaderFaults;
   std::string firmwarePayloadFile;  // "" = none; else the payloads of the current upload, in order
+  // The card in the field: "mifare" (blocks and value blocks) or "ksw" (a temperature logger).
+  std::string card = "mifare";
+  int64_t kswClock = 0;  // the logger card's clock, fixed at this time; 0 = the system time
+  int kswLog = -1;       // the logger card holds this many values already (SimKswCard::Preload)
 };
 
 class Simulator {
@@ -88,6 +94,8 @@ class Simulator {
   int FirmwareFramesReceived(uint8_t station) const;
   // The 249-byte payloads of the current (or last) upload, one after the other.
   std::vector<uint8_t> FirmwarePayloads(uint8_t station) const;
+  // Runs `use` on the reader's logger card while the line is held still ("--card ksw").
+  void WithKswCard(uint8_t station, const std::function<void(SimKswCard&)>& use);
 
  private:
   struct Impl;
