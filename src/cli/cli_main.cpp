@@ -13,6 +13,7 @@
 
 #include "app/reader_session.h"
 #include "cli/cli_verbs.h"
+#include "cli/cli_ksw.h"
 #include "cli/cli_options.h"
 #include "common/hex_text.h"
 #include "common/reader_buffer.h"
@@ -243,6 +244,14 @@ int Listen(const CliOptions& options) {
   return 0;
 }
 
+int Ksw(const CliOptions& options) {
+  ReaderSession session;
+  if (const int rc = OpenSession(session, options)) return rc;
+  const int rc = RunKsw(session, options, std::cout, std::cerr);
+  session.Close();
+  return rc;
+}
+
 int Ports() {
   for (const PortListEntry& port : ListPorts()) std::cout << port.name << " " << port.device << "\n";
   return 0;
@@ -270,6 +279,7 @@ int main(int argc, char** argv) {
     case CliCommand::Listen: return Listen(options);
     case CliCommand::Des: return RunDesVerb(options.lines);
     case CliCommand::Firmware: return RunFirmwareVerb(options);
+    case CliCommand::Ksw: return Ksw(options);
   }
   return 1;
 }

@@ -1,5 +1,6 @@
 #include "cli/cli_options.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "platform/port_names.h"
@@ -10,6 +11,42 @@ bool ToInt(const std::string& text, int& value) {
   auto [ptr, ec] = std::from_chars(text.data(), end, value);
   return ec == std::errc() && ptr == end;
 }
+// ksw start LOW HIGH PERIOD [--peak] | ksw stop | ksw read [--csv]
+bool ParseKswArguments(CliOptions& options, std::string& error) {
+  std::vector<std::string> words = std::move(options.lines);
+  options.lines.clear();
+  if (words.empty()) {
+    error = "ksw needs start, stop or read";
+    return false;
+  }
+  options.kswAction = words.front();
+  words.erase(words.begin());
+  auto takeFlag = [&words](const char* flag) {
+    const auto it = std::find(words.begin(), words.end(), flag);
+    if (it == words.end()) return false;
+    words.erase(it);
+    return true;
+  };
+  if (options.kswAction == "start") {
+    options.kswPeak = takeFlag("--peak");
+    if (words.size() != 3) {
+      error = "ksw start needs LOW HIGH PERIOD";
+      return false;
+    }
+    return ParseKswWindow(words[0], words[1], words[2], options.kswWindow, error);
+  }
+  if (options.kswAction == "read") options.kswCsv = takeFlag("--csv");
+  if (options.kswAction != "read" && options.kswAction != "stop") {
+    error = "ksw needs start, stop or read, not " + options.kswAction;
+    return false;
+  }
+  if (!words.empty()) {
+    error = "unexpected argument " + words.front();
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 OpenRequest CliOptions::Request() const {
@@ -32,6 +69,9 @@ std::string CliUsage() {
          "       quillon-cli des strength KEY\n"
          "       quillon-cli [OPTIONS] firmware FILE.efw [--pin PIN] [--eeprom]\n"
          "                         (the password is read from the terminal or standard input)\n"
+         "       quillon-cli [OPTIONS] ksw start LOW HIGH PERIOD [--peak]\n"
+         "       quillon-cli [OPTIONS] ksw stop\n"
+         "       quillon-cli [OPTIONS] ksw read [--csv]\n"
          "\n"
          "Options:\n"
          "  --port comN            port to open (default com1)\n"
@@ -142,6 +182,9 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options, 
     } else if (a == "firmware") {
       options.command = CliCommand::Firmware;
       haveCommand = true;
+    } else if (a == "ksw") {
+      options.command = CliCommand::Ksw;
+      haveCommand = true;
     } else if (a == "listen") {
       options.command = CliCommand::Listen;
       options.listenMs = -1;
@@ -168,6 +211,7 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options, 
     options.settingsFile = options.lines.front();
     options.lines.clear();
   }
+  if (options.command == CliCommand::Ksw && !ParseKswArguments(options, error)) return false;
   if ((options.command == CliCommand::Ports || options.command == CliCommand::Identify ||
        options.command == CliCommand::Registers) &&
       !options.lines.empty()) {

@@ -4,8 +4,9 @@
 #include <vector>
 
 #include "app/reader_session.h"
+#include "tools/ksw_card.h"
 
-enum class CliCommand { Help, Version, Ports, Identify, Send, Listen, Registers, Apply, Des, Firmware };
+enum class CliCommand { Help, Version, Ports, Identify, Send, Listen, Registers, Apply, Des, Firmware, Ksw };
 
 struct CliOptions {
   CliCommand command = CliCommand::Help;
@@ -22,6 +23,11 @@ struct CliOptions {
   std::string macroFile = "Quillon.mac";  // in the current directory, as the terminal uses it
   std::vector<std::string> lines;
   std::string settingsFile;  // apply
+  // ksw: "start" (with the window, period and peak flag), "stop" or "read" (as CSV or not).
+  std::string kswAction;
+  KswWindow kswWindow;
+  bool kswPeak = false;
+  bool kswCsv = false;
 
   OpenRequest Request() const;
 };

@@ -246,6 +246,86 @@ TEST_F(CliTest, PortsAndFailures) {
   }
 }
 
+// A logger card holding three values (entry i: index 3 i, -5.0 + 0.3 i C, period 2 s) whose clock
+// stands at 7 December 2026, 02:30:00 UTC: it was started an hour before.
+TEST_F(CliTest, KswReadStartAndStop) {
+  ::setenv("TZ", "UTC0", 1);
+  StartSim({"--family", "corvid1", "--protocol", "binary", "--card", "ksw", "--ksw-clock", "1796610600",
+            "--ksw-log", "3"});
+  // Opened at the simulator's settings: probing is tested elsewhere.
+  auto Ksw = [this](std::vector<std::string> args) {
+    args.insert(args.begin(), {"--manual", "9600", "binary", "ksw"});
+    return Cli(args);
+  };
+  Result r = Ksw({"read"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "07.12.2026;01:30:00;-5.000000\n"
+            "07.12.2026;01:30:06;-4.700000\n"
+            "07.12.2026;01:30:12;-4.400000\n");
+  EXPECT_EQ(r.err, "");
+  r = Ksw({"read", "--csv"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "time,temperature_c\n"
+            "2026-12-07T01:30:00,-5.000000\n"
+            "2026-12-07T01:30:06,-4.700000\n"
+            "2026-12-07T01:30:12,-4.400000\n");
+
+  // Started afresh, the card has measured once, inside the window: nothing logged yet.
+  r = Ksw({"start", "20.0", "30.0", "2", "--peak"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "Logger On\n");
+  r = Ksw({"read", "--csv"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "time,temperature_c\n");
+  r = Ksw({"stop"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "Logger Off\n");
+
+  // A window the card cannot hold: refused after reading the calibration.
+  r = Ksw({"start", "-99.9", "30.0", "2"});
+  EXPECT_EQ(r.status, 6);
+  EXPECT_EQ(r.err, "Low T. or High T. lies outside the range of the card!\nCan not activate logging!\n");
+}
+
+TEST_F(CliTest, KswFailures) {
+  // The block card in the field does not answer logger requests.
+  StartSim({"--family", "quern", "--card", "mifare"});
+  Result r = Cli({"ksw", "read"});
+  EXPECT_EQ(r.status, 6);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "Can not get temperature values or no values available!\nBe sure the card is in the field!\n");
+  r = Cli({"ksw", "stop"});
+  EXPECT_EQ(r.status, 6);
+  EXPECT_EQ(r.err, "Can not deactivate logging!\nBe sure the card is in the field!\n");
+  r = Cli({"ksw", "start", "20", "30", "2"});
+  EXPECT_EQ(r.status, 6);
+  EXPECT_EQ(r.err, "Can not activate logging!\n");
+
+  // A reader without ISO 15693.
+  StartSim({"--family", "gimlet2", "--card", "ksw"});
+  r = Cli({"ksw", "read"});
+  EXPECT_EQ(r.status, 5);
+  EXPECT_NE(r.err.find("does not reach ISO 15693 cards"), std::string::npos) << r.err;
+
+  // Bad arguments: nothing is opened or sent.
+  const std::pair<std::vector<std::string>, const char*> bad[] = {
+      {{"ksw", "start", "20", "30", "0"}, "Periode must be 1 to 65536 seconds!"},
+      {{"ksw", "start", "warm", "30", "2"}, "Low T. and High T. must be numbers!"},
+      {{"ksw", "start", "30", "20", "2"}, "High T. must not be below Low T.!"},
+      {{"ksw", "start", "20", "30"}, "ksw start needs LOW HIGH PERIOD"},
+      {{"ksw", "read", "--peak"}, "unexpected argument --peak"},
+      {{"ksw", "erase"}, "ksw needs start, stop or read, not erase"},
+      {{"ksw"}, "ksw needs start, stop or read"},
+  };
+  for (const auto& [args, error] : bad) {
+    r = Cli(args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.rfind(std::string("quillon-cli: ") + error + "\n", 0), 0U) << r.err;
+  }
+}
+
 }  // namespace
 
 TEST_F(CliTest, DesEncryptsDecryptsAndRatesKeys) {

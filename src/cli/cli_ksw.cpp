@@ -1,0 +1,52 @@
+#include "cli/cli_ksw.h"
+
+#include <vector>
+
+#include "tools/ksw_card.h"
+
+int RunKsw(ReaderSession& session, const CliOptions& options, std::ostream& out, std::ostream& err) {
+  if (!IsCommandSupported("use iso15693", session.Device())) {
+    err << "quillon-cli: this reader (" << session.VersionText() << ") does not reach ISO 15693 cards\n";
+    return kKswNotSupported;
+  }
+  KswCard card;
+  card.SetReader(session.Device(), session.Port(), session.ReaderFamily(), session.AsciiMode());
+  if (!card.SelectCard()) {
+    err << "Can not select card!\n";
+    return kKswCardFailed;
+  }
+  if (options.kswAction == "start") {
+    card.SetPeak(options.kswPeak);
+    card.SetPeriod(options.kswWindow.seconds);
+    card.SetLow(options.kswWindow.low);
+    card.SetHigh(options.kswWindow.high);
+    const KswResult result = card.StartLogging();
+    if (result == KswResult::Ok) {
+      out << "Logger On\n";
+      return 0;
+    }
+    if (result == KswResult::WindowOutOfRange) err << kKswOutOfRange << "\n";
+    err << "Can not activate logging!\n";
+    return kKswCardFailed;
+  }
+  if (options.kswAction == "stop") {
+    if (card.StopLogging() == KswResult::Ok) {
+      out << "Logger Off\n";
+      return 0;
+    }
+    err << "Can not deactivate logging!\nBe sure the card is in the field!\n";
+    return kKswCardFailed;
+  }
+  std::vector<KswReading> readings;
+  if (card.ReadLogged(readings) != KswResult::Ok) {
+    err << "Can not get temperature values or no values available!\nBe sure the card is in the field!\n";
+    return kKswCardFailed;
+  }
+  // A card without values was read all the same: nothing to print, or only the CSV header.
+  if (options.kswCsv) out << kKswCsvHeader << "\n";
+  for (const KswReading& reading : readings) {
+    out << (options.kswCsv ? KswCsvLine(reading) : KswReadingLine(reading)) << "\n";
+  }
+  out.flush();
+  return 0;
+}

@@ -1,0 +1,14 @@
+#pragma once
+// quillon-cli ksw: start, stop and read out temperature-logger cards as the KSW page does.
+#include <ostream>
+
+#include "app/reader_session.h"
+#include "cli/cli_options.h"
+
+// Exit status when the logger card cannot be selected, started, stopped or read.
+inline constexpr int kKswCardFailed = 6;
+// Exit status when the reader cannot reach ISO/IEC 15693 cards.
+inline constexpr int kKswNotSupported = 5;
+
+// Runs the ksw action on an open session: results on `out`, the page's failure lines on `err`.
+int RunKsw(ReaderSession& session, const CliOptions& options, std::ostream& out, std::ostream& err);
