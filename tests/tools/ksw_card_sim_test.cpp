@@ -124,6 +124,7 @@ TEST_P(KswOnSimulator, StartLogsOutsideTheWindowReadAndStop) {
   Card([&](sim::SimKswCard& c) { log = c.log; });
   ASSERT_GT(log.size(), 10U);
   ASSERT_LT(log.size(), 67U);
+  EXPECT_LE(log.back().index, 90);  // one measurement every 2 s for 180 s
   std::vector<std::string> expected;
   for (const auto& e : log) {
     EXPECT_TRUE(e.raw < 3500 || e.raw > 4500);

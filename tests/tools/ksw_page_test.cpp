@@ -157,6 +157,14 @@ class KswPageTest : public QObject {
     QCOMPARE(Diagram()->windowTitle(), QStringLiteral("KSW Temperature Diagram"));
     QVERIFY(Diagram()->minimumWidth() == 100 && Diagram()->minimumHeight() == 60);
     Shot(Diagram(), "ksw_diagram_empty");
+    // It snaps to the main window like the other tool windows, and stays up on other tabs.
+    const QRect main = app_->mainFrame->frameGeometry();
+    const int right = main.left() + main.width();
+    Diagram()->move(right + 6, main.top() + 30);  // as a drag by the caption moves it
+    QTRY_COMPARE(Diagram()->frameGeometry().topLeft(), QPoint(right, main.top() + 30));
+    View()->Sheet()->setCurrentIndex(CMarlinView::TabRegister);
+    QVERIFY(Diagram()->isVisible());
+    View()->Sheet()->setCurrentIndex(CMarlinView::TabKSW);
     Page()->DiagramButton()->click();
     QVERIFY(!Diagram()->isVisible());
 
