@@ -130,6 +130,12 @@ std::string KswRequestParameters(KswRequest request, int family, bool ascii, con
   return ascii ? BytesToHex(bytes) : MakeCounted(std::span<const uint8_t>(bytes));
 }
 
+std::string KswFormatFixed(double value, int decimals) {
+  char text[400];  // room for every finite double in fixed notation
+  const auto [end, ec] = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+  return ec == std::errc() ? std::string(text, end) : std::string();
+}
+
 std::vector<uint8_t> KswAnswerBytes(std::string_view answer, bool ascii) {
   const std::string bytes = ascii ? HexPairsToBytes(answer) : std::string(CountedData(answer));
   return {bytes.begin(), bytes.end()};
@@ -153,10 +159,9 @@ double KswRawToCelsius(const KswCalibration& c, int raw) {
 
 long KswCelsiusToRaw(const KswCalibration& c, double celsius) {
   const double raw = (celsius - c.offset) / c.span * (c.calHigh - c.calLow) + c.calLow;
-  // Rounded as the printed "%.0f" rounds, then read back.
-  char text[64];
-  std::snprintf(text, sizeof text, "%.0f", raw);
-  return std::strtol(text, nullptr, 10);
+  if (!std::isfinite(raw)) return -1;
+  // Rounded as the printed "%.0f" rounds, then read back (saturating far outside 16 bits).
+  return std::strtol(KswFormatFixed(raw, 0).c_str(), nullptr, 10);
 }
 
 int64_t KswReadingTime(uint32_t start, int index, int period) {
@@ -164,15 +169,11 @@ int64_t KswReadingTime(uint32_t start, int index, int period) {
 }
 
 std::string KswReadingLine(const KswReading& reading) {
-  char temperature[64];
-  std::snprintf(temperature, sizeof temperature, "%f", reading.celsius);
-  return FormatTime("%d.%m.%Y;%H:%M:%S", reading.time) + ";" + temperature;
+  return FormatTime("%d.%m.%Y;%H:%M:%S", reading.time) + ";" + KswFormatFixed(reading.celsius, 6);
 }
 
 std::string KswCsvLine(const KswReading& reading) {
-  char temperature[64];
-  std::snprintf(temperature, sizeof temperature, "%f", reading.celsius);
-  return FormatTime("%Y-%m-%dT%H:%M:%S", reading.time) + "," + temperature;
+  return FormatTime("%Y-%m-%dT%H:%M:%S", reading.time) + "," + KswFormatFixed(reading.celsius, 6);
 }
 
 void KswCard::SetReader(CReaderDevice* device, CReaderPort* port, int family, bool ascii) {

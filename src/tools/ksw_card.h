@@ -57,6 +57,10 @@ void KswCalibrationFrame(uint8_t type, KswCalibration& calibration);
 double KswRawToCelsius(const KswCalibration& calibration, int raw);
 long KswCelsiusToRaw(const KswCalibration& calibration, double celsius);
 
+// `value` with `decimals` digits after a point, as "%.Nf" prints it in the C locale; the program's
+// locale (a decimal comma, say) never changes the reading lines or the frames.
+std::string KswFormatFixed(double value, int decimals);
+
 // One logged value.
 struct KswReading {
   int64_t time = 0;  // seconds since 1 January 1970

@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <ctime>
+
+#include "tools/ksw_card.h"
 
 namespace {
 
@@ -116,9 +117,7 @@ KswDiagramLayout LayoutKswDiagram(const KswDiagramData& data, const KswDiagramFr
   layout.step = 2 * e;
   for (int i = 0; i <= layout.range / layout.step; ++i) {
     const double value = layout.low + i * layout.step;
-    char label[64];
-    std::snprintf(label, sizeof label, "%0.3f", value);
-    layout.ticks.push_back({B - 30 - i * layout.step * layout.yScale, label, i > 0});
+    layout.ticks.push_back({B - 30 - i * layout.step * layout.yScale, KswFormatFixed(value, 3), i > 0});
   }
 
   double lastLabelled = L + 50;

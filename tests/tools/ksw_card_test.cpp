@@ -105,6 +105,15 @@ TEST(KswConversions, BothDirectionsWithTheCalibrationFrame) {
   }
   EXPECT_DOUBLE_EQ(KswRawToCelsius(cal, 2500), 70.0);
   EXPECT_EQ(KswCelsiusToRaw(cal, 42.0), 1300);
+
+  // The printed forms: six decimals in the lines, none for raw values (halves go to even as
+  // printf rounds them), whatever the program's locale.
+  EXPECT_EQ(KswFormatFixed(21.5, 6), "21.500000");
+  EXPECT_EQ(KswFormatFixed(-4.7, 6), "-4.700000");
+  EXPECT_EQ(KswFormatFixed(20.75, 3), "20.750");
+  EXPECT_EQ(KswFormatFixed(3500.5, 0), "3500");
+  EXPECT_EQ(KswFormatFixed(3501.5, 0), "3502");
+  EXPECT_EQ(KswFormatFixed(1e20, 0), "100000000000000000000");
 }
 
 TEST(KswCardValues, PeriodWindowAndPeak) {
