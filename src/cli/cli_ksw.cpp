@@ -7,7 +7,7 @@
 int RunKsw(ReaderSession& session, const CliOptions& options, std::ostream& out, std::ostream& err) {
   if (!IsCommandSupported("use iso15693", session.Device())) {
     err << "quillon-cli: this reader (" << session.VersionText() << ") does not reach ISO 15693 cards\n";
-    return kKswNotSupported;
+    return kKswCardFailed;
   }
   KswCard card;
   card.SetReader(session.Device(), session.Port(), session.ReaderFamily(), session.AsciiMode());

@@ -5,10 +5,9 @@
 #include "app/reader_session.h"
 #include "cli/cli_options.h"
 
-// Exit status when the logger card cannot be selected, started, stopped or read.
+// Exit status when the logger card cannot be reached (a reader without ISO/IEC 15693), selected,
+// started, stopped or read.
 inline constexpr int kKswCardFailed = 6;
-// Exit status when the reader cannot reach ISO/IEC 15693 cards.
-inline constexpr int kKswNotSupported = 5;
 
 // Runs the ksw action on an open session: results on `out`, the page's failure lines on `err`.
 int RunKsw(ReaderSession& session, const CliOptions& options, std::ostream& out, std::ostream& err);

@@ -306,7 +306,7 @@ TEST_F(CliTest, KswFailures) {
   // A reader without ISO 15693.
   StartSim({"--family", "gimlet2", "--card", "ksw"});
   r = Cli({"ksw", "read"});
-  EXPECT_EQ(r.status, 5);
+  EXPECT_EQ(r.status, 6);
   EXPECT_NE(r.err.find("does not reach ISO 15693 cards"), std::string::npos) << r.err;
 
   // Bad arguments: nothing is opened or sent.
