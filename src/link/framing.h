@@ -39,7 +39,7 @@ uint8_t GetProtocolMode(const CReaderPort* port);
 class ReadModeGuard {
  public:
   explicit ReadModeGuard(CReaderPort* port, uint8_t mode = ReadNormal)
-      : port_(port), saved_(port != nullptr ? GetReadMode(port) : ReadNormal) {
+      : port_(port), saved_(port != nullptr ? GetReadMode(port) : static_cast<uint8_t>(ReadNormal)) {
     if (port_ != nullptr) SetReadMode(port_, mode);
   }
   ~ReadModeGuard() {
