@@ -71,6 +71,7 @@ SimReader::SimReader(const ReaderSetup& setup)
       card_(Bytes{0x3A, 0x5C, 0x81, setup.station}),
       ascii_(&table_) {
   for (auto& sector : storedKeys_) sector.fill(kTransportKey);
+  card_.kind = setup.card;
   const Family family = setup.family;
   const uint8_t station = setup.station;
   const bool binary = setup.binary;
@@ -177,8 +178,11 @@ std::vector<Reply> SimReader::LineQuiet() {
 }
 
 bool SimReader::CardInField() const {
-  // The card of the field is an ISO 14443 A card: a reader switched to another standard misses it.
-  return card_.present && (standard_ == Standard::All || standard_ == Standard::Iso14443A);
+  // A reader switched to another standard than the card's misses it.
+  const Standard own = card_.kind == "iso14443b"  ? Standard::Iso14443B
+                       : card_.kind == "iso15693" ? Standard::Iso15693
+                                                  : Standard::Iso14443A;
+  return card_.present && (standard_ == Standard::All || standard_ == own);
 }
 
 std::string SimReader::ContinuousAnswer() {
@@ -190,6 +194,7 @@ void SimReader::ApplyReset() {
   continuous_ = false;
   selected_ = false;
   standard_ = Standard::All;
+  card_.iso = {};  // the field goes off and on with the reset
   ascii_.Reset();
   frames_.Reset();
   if (family_ == Family::Bootloader) bootloader_.Restart();
@@ -317,32 +322,15 @@ Answer SimReader::ValueCommand(Op op, const Bytes& p) {
 }
 
 Answer SimReader::TransferData(const Bytes& p) {
-  // p: count, flags, card bytes. Only what a type A card in the field says to the commonest
-  // requests is modelled; everything else reads as "no answer from the card".
+  // p: count, flags, card bytes; the card's answer goes back without its CRC, and a card that
+  // keeps quiet reads as "no answer from the card".
   const Answer none{Answer::Text, "N", {}};
-  // The long layout (count 00h) carries the count in its second byte and ends with the card bytes.
-  Bytes card;
-  if (p.size() >= 2 && p[0] == 0x00) {
-    const size_t count = p[1];
-    if (count <= p.size() - 2) card.assign(p.end() - static_cast<std::ptrdiff_t>(count), p.end());
-  } else if (p.size() >= 2) {
-    card.assign(p.begin() + 2, p.begin() + 2 + std::min<std::ptrdiff_t>(p[0], static_cast<std::ptrdiff_t>(p.size() - 2)));
-  }
-  if (!card_.present || card.empty()) return none;
-  const uint8_t first = card[0];
-  if (first == 0x26 || first == 0x52) return {Answer::Data, {}, {0x04, 0x00}};  // ATQA
-  if ((first == 0x93) && card.size() >= 2 && card[1] == 0x20) {                  // anticollision
-    Bytes uid = card_.uid;
-    uint8_t bcc = 0;
-    for (uint8_t b : uid) bcc ^= b;
-    uid.push_back(bcc);
-    return {Answer::Data, {}, uid};
-  }
-  if (first == 0x93 && card.size() >= 2 && card[1] == 0x70) {  // select: SAK of a 1K card
-    selected_ = true;
-    return {Answer::Data, {}, {0x08}};
-  }
-  return none;
+  if (!CardInField()) return none;
+  const auto wasActive = card_.iso.step;
+  auto reply = IsoCardAnswer(card_.iso, card_.kind, card_.uid, p);
+  if (card_.iso.step == IsoCardState::Step::Active && wasActive != IsoCardState::Step::Active) selected_ = true;
+  if (!reply) return none;
+  return {Answer::Data, {}, std::move(*reply)};
 }
 
 Answer SimReader::Multi(const Bytes& p) {
@@ -382,6 +370,7 @@ Answer SimReader::Execute(const HostCommand& cmd) {
     case Op::Select:
     case Op::HighspeedSelect:
       selected_ = CardInField();
+      if (selected_) IsoCardSelected(card_.iso);
       return selected_ ? data(card_.uid) : text("N");
     case Op::Multi: return Multi(p);
     case Op::WriteMasterKey: return WriteMasterKey(p);

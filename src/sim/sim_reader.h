@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "sim/sim_bootloader.h"
+#include "sim/sim_card_iso.h"
 #include "sim/sim_commands.h"
 #include "sim/sim_framing.h"
 
@@ -22,6 +23,8 @@ struct Card {
   Bytes uid;
   std::array<std::array<uint8_t, kBlockSize>, kCardBlocks> blocks{};
   std::array<bool, kCardBlocks> locked{};
+  std::string kind = "mifare";  // what answers transfer data (sim_card_iso.h)
+  IsoCardState iso;
 
   explicit Card(Bytes cardUid);
 };
@@ -55,6 +58,7 @@ struct ReaderSetup {
   int firmwareFrames = 8;
   BootloaderFaults bootloaderFaults;
   std::string firmwarePayloadFile;
+  std::string card = "mifare";  // the card kind in the field
 };
 
 class SimReader {

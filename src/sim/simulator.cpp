@@ -262,6 +262,7 @@ Simulator::Simulator(SimConfig config) : impl_(std::make_unique<Impl>()) {
   setup.firmwareFrames = c.firmwareFrames;
   setup.bootloaderFaults = c.bootloaderFaults;
   setup.firmwarePayloadFile = c.firmwarePayloadFile;
+  setup.card = c.card;
   for (size_t i = 0; i < count; ++i) {
     setup.station = c.stations[i];
     impl_->readers.push_back(std::make_unique<SimReader>(setup));

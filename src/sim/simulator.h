@@ -54,6 +54,7 @@ struct SimConfig {
   int firmwareFrames = 8;  // frames the bootloader takes before it reports completion; 0 = never
   BootloaderFaults bootloaderFaults;
   std::string firmwarePayloadFile;  // "" = none; else the payloads of the current upload, in order
+  std::string card = "mifare";  // the card kind in every reader's field (sim_card_iso.h)
 };
 
 class Simulator {
