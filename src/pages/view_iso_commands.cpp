@@ -52,7 +52,7 @@ CViewIsoCommands::CViewIsoCommands(PageServices& services, QWidget* parent)
   grid->addWidget(fields_->AddEdit(iso::Cla), 1, 1);
   grid->addWidget(Label("INS"), 2, 0);
   grid->addWidget(fields_->AddEdit(iso::Ins), 2, 1);
-  grid->addWidget(instructions_, 2, 2, 1, 2);
+  grid->addWidget(instructions_, 2, 2);
   grid->addWidget(Label("P1"), 3, 0);
   grid->addWidget(fields_->AddEdit(iso::P1), 3, 1);
   grid->addWidget(Label("P2"), 4, 0);
@@ -63,7 +63,7 @@ CViewIsoCommands::CViewIsoCommands(PageServices& services, QWidget* parent)
   grid->addWidget(fields_->AddEdit(iso::Data), 6, 1, 1, 3);
   grid->addWidget(Label("Le"), 7, 0);
   grid->addWidget(fields_->AddEdit(iso::Le), 7, 1);
-  grid->addWidget(buttons_[iso::Send], 7, 3);
+  grid->addWidget(buttons_[iso::Send], 7, 2, Qt::AlignLeft);
   grid->setColumnStretch(3, 1);
   for (int f : {iso::Flags, iso::Cla, iso::Ins, iso::P1, iso::P2, iso::Lc, iso::Le}) {
     auto* edit = static_cast<QLineEdit*>(fields_->Control(f));

@@ -44,7 +44,7 @@ CViewOperations::CViewOperations(PageServices& services, QWidget* parent)
   key->setMinimumContentsLength(14);
   loginGrid->addWidget(key, 0, 5);
   loginGrid->addWidget(buttons_[op::Login], 0, 6);
-  loginGrid->setColumnStretch(5, 1);
+  loginGrid->setColumnStretch(7, 1);
 
   auto* block = new QGroupBox(QStringLiteral("Block Operations"));
   auto* blockGrid = new QGridLayout(block);
@@ -65,6 +65,7 @@ CViewOperations::CViewOperations(PageServices& services, QWidget* parent)
   regGrid->addWidget(fields_->AddEdit(op::RegisterData), 0, 3);
   regGrid->addWidget(buttons_[op::ReadRegister], 1, 0, 1, 2);
   regGrid->addWidget(buttons_[op::WriteRegister], 1, 2, 1, 2);
+  regGrid->setColumnStretch(4, 1);
 
   auto* port = new QGroupBox(QStringLiteral("User Port"));
   auto* portGrid = new QGridLayout(port);
@@ -73,6 +74,7 @@ CViewOperations::CViewOperations(PageServices& services, QWidget* parent)
   portGrid->addWidget(state, 0, 0, 1, 2);
   portGrid->addWidget(buttons_[op::ReadUserPort], 1, 0);
   portGrid->addWidget(buttons_[op::WriteUserPort], 1, 1);
+  portGrid->setColumnStretch(2, 1);
 
   // Two-digit fields need no more room than their digits.
   for (int f : {op::Sector, op::Block, op::Register, op::RegisterData}) {

@@ -41,7 +41,7 @@ CViewTicketing::CViewTicketing(PageServices& services, QWidget* parent)
   key->setMinimumContentsLength(14);
   loginGrid->addWidget(key, 0, 5);
   loginGrid->addWidget(buttons_[tk::Login], 0, 6);
-  loginGrid->setColumnStretch(5, 1);
+  loginGrid->setColumnStretch(7, 1);
 
   auto* values = new QGroupBox(QStringLiteral("Value Blocks"));
   auto* grid = new QGridLayout(values);
