@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QEvent>
+#include <QKeyEvent>
 
 #include <algorithm>
 
@@ -62,6 +63,15 @@ void CCardFields::Watch(int field, QLineEdit* edit) {
 }
 
 bool CCardFields::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress) {
+    // The drop-downs open their list with the down-arrow key instead of stepping through it.
+    auto* combo = qobject_cast<QComboBox*>(watched->parent());
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (combo && key->key() == Qt::Key_Down && key->modifiers() == Qt::NoModifier) {
+      combo->showPopup();
+      return true;
+    }
+  }
   if (event->type() == QEvent::FocusOut) {
     auto* edit = qobject_cast<QLineEdit*>(watched);
     const QVariant field = watched->property("cardField");

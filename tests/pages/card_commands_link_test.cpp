@@ -173,7 +173,9 @@ TEST_P(CardCommands, IsoTypeAStatesAndApdus) {
     EXPECT_EQ(Iso(iso::Deselect, t), "C2");
     EXPECT_EQ(Iso(iso::Send, apdu), "N");   // deselected
     EXPECT_EQ(Iso(iso::Inventory, t), "N");  // no vicinity card here
-    if (family == sim::Family::Sorrel015) EXPECT_EQ(Iso(iso::ReqB, t), "N");
+    if (family == sim::Family::Sorrel015) {
+      EXPECT_EQ(Iso(iso::ReqB, t), "N");  // a type A card ignores type B requests
+    }
     session_.Close(0);
   }
 }

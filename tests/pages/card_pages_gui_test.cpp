@@ -2,6 +2,7 @@
 // the simulated reader over a pty.
 #include <QAction>
 #include <QCheckBox>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -156,6 +157,15 @@ class CardPagesTest : public QObject {
     CCardFields& f = Ops()->Fields();
     Type(f.Control(op::Key), "ffffffffffff");
     QCOMPARE(f.Text(op::Key), std::string("FFFFFFFFFFFF"));
+    // The down-arrow key opens the list of preset keys rather than stepping to the next one.
+    auto* keys = static_cast<QComboBox*>(f.Control(op::Key));
+    keys->lineEdit()->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(keys->lineEdit(), Qt::Key_Down);
+    QTRY_VERIFY(keys->view()->isVisible());
+    QCOMPARE(keys->currentText(), QStringLiteral("FFFFFFFFFFFF"));
+    keys->hidePopup();
+    Frame()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(Frame()));
     Ops()->Button(op::Login)->click();
     QVERIFY(Received("s"));
     QVERIFY(Received("l01AAFFFFFFFFFFFF"));
