@@ -195,6 +195,7 @@ void SimReader::ApplyReset() {
   selected_ = false;
   standard_ = Standard::All;
   card_.iso = {};  // the field goes off and on with the reset
+  card_.access.Drop();
   ascii_.Reset();
   frames_.Reset();
   if (family_ == Family::Bootloader) bootloader_.Restart();
@@ -221,6 +222,7 @@ Answer SimReader::Login(const Bytes& p) {
   const auto& trailer = card_.blocks[sector * 4 + 3];
   const Bytes cardKey = keyB ? Bytes(trailer.begin() + 10, trailer.end())
                              : Bytes(trailer.begin(), trailer.begin() + 6);
+  card_.access.LoginResult(sector, key == cardKey);
   return {Answer::Text, key == cardKey ? "L" : "X", {}};
 }
 
@@ -291,7 +293,7 @@ Answer SimReader::ValueCommand(Op op, const Bytes& p) {
   const Answer fail{Answer::Text, "F", {}};
   if (!card_.present) return no;
   const int block = p[0];
-  if (block >= kCardBlocks || IsTrailer(block) || block == 0) return fail;
+  if (block >= kCardBlocks || IsTrailer(block) || block == 0 || !card_.access.Reaches(block)) return fail;
   auto& b = card_.blocks[block];
   int32_t value = 0;
   if (op == Op::WriteValue) {
@@ -313,7 +315,10 @@ Answer SimReader::ValueCommand(Op op, const Bytes& p) {
     }
     case Op::CopyValue: {
       const int target = p[1];
-      if (target >= kCardBlocks || IsTrailer(target) || target == 0 || card_.locked[target]) return fail;
+      if (target >= kCardBlocks || IsTrailer(target) || target == 0 || card_.locked[target] ||
+          !card_.access.Reaches(target)) {
+        return fail;
+      }
       WriteValueBlock(card_.blocks[target], value, static_cast<uint8_t>(target));
       return {Answer::Data, {}, ValueBytes(value)};
     }
@@ -328,7 +333,10 @@ Answer SimReader::TransferData(const Bytes& p) {
   if (!CardInField()) return none;
   const auto wasActive = card_.iso.step;
   auto reply = IsoCardAnswer(card_.iso, card_.kind, card_.uid, p);
-  if (card_.iso.step == IsoCardState::Step::Active && wasActive != IsoCardState::Step::Active) selected_ = true;
+  if (card_.iso.step == IsoCardState::Step::Active && wasActive != IsoCardState::Step::Active) {
+    selected_ = true;  // selected anew: no sector open yet
+    card_.access.Drop();
+  }
   if (!reply) return none;
   return {Answer::Data, {}, std::move(*reply)};
 }
@@ -370,6 +378,7 @@ Answer SimReader::Execute(const HostCommand& cmd) {
     case Op::Select:
     case Op::HighspeedSelect:
       selected_ = CardInField();
+      card_.access.Drop();
       if (selected_) IsoCardSelected(card_.iso);
       return selected_ ? data(card_.uid) : text("N");
     case Op::Multi: return Multi(p);
@@ -381,19 +390,19 @@ Answer SimReader::Execute(const HostCommand& cmd) {
     case Op::Login: return Login(p);
     case Op::ReadBlock: {
       if (!card_.present) return text("N");
-      if (p[0] >= kCardBlocks) return text("F");
+      if (p[0] >= kCardBlocks || !card_.access.Reaches(p[0])) return text("F");
       const auto& block = card_.blocks[p[0]];
       return data(Bytes(block.begin(), block.end()));
     }
     case Op::WriteBlock: {
       if (!card_.present) return text("N");
-      if (p[0] >= kCardBlocks || card_.locked[p[0]]) return text("F");
+      if (p[0] >= kCardBlocks || card_.locked[p[0]] || !card_.access.Reaches(p[0])) return text("F");
       std::copy(p.begin() + 1, p.end(), card_.blocks[p[0]].begin());
       return data(Bytes(p.begin() + 1, p.end()));
     }
     case Op::LockBlock:
       if (!card_.present) return text("N");
-      if (p[0] >= kCardBlocks) return text("F");
+      if (p[0] >= kCardBlocks || !card_.access.Reaches(p[0])) return text("F");
       card_.locked[p[0]] = true;
       return data({p[0]});
     case Op::ReadRegister: return data({registers_[p[0]]});

@@ -8,6 +8,7 @@
 
 #include "sim/sim_bootloader.h"
 #include "sim/sim_card_iso.h"
+#include "sim/sim_card_mifare.h"
 #include "sim/sim_commands.h"
 #include "sim/sim_framing.h"
 
@@ -25,6 +26,7 @@ struct Card {
   std::array<bool, kCardBlocks> locked{};
   std::string kind = "mifare";  // what answers transfer data (sim_card_iso.h)
   IsoCardState iso;
+  MifareAccess access;  // which sector the last login opened
 
   explicit Card(Bytes cardUid);
 };

@@ -84,8 +84,15 @@ TEST_P(CardCommands, LoginThenBlocksAndLock) {
   t[op::Block] = "04";
   t[op::BlockData] = "00112233445566778899AABBCCDDEEFF";
   // The card still has its transport keys: the first preset key is wrong.
+  t[op::Key] = "A0A1A2A3A4A5";
   EXPECT_EQ(Select(), "3A5C8101");
+  EXPECT_EQ(Op(op::ReadBlock, t), "F");  // no sector open after a select
+  t[op::Key] = "FFFFFFFFFFFF";
+  EXPECT_EQ(Op(op::Login, t), "L");
+  EXPECT_EQ(Op(op::ReadBlock, t), "00000000000000000000000000000000");
+  t[op::Key] = "A0A1A2A3A4A5";
   EXPECT_EQ(Op(op::Login, t), "X");
+  EXPECT_EQ(Op(op::ReadBlock, t), "F");  // the wrong key closed the sector again
   t[op::Key] = "FFFFFFFFFFFF";
   EXPECT_EQ(Op(op::Login, t), "L");
   t[op::Key] = "<CR>";  // the key stored in the reader

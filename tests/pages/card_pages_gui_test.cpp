@@ -194,7 +194,11 @@ class CardPagesTest : public QObject {
     Open(sim::Family::Gimlet2);
     Show(CMarlinView::TabOperations);
     CCardFields& f = Ops()->Fields();
+    Type(f.Control(op::Key), "FFFFFFFFFFFF");
+    Ops()->Button(op::Login)->click();
+    QVERIFY(Received("l01AAFFFFFFFFFFFF"));
     Type(f.Control(op::Block), "05");
+    QTest::qWait(100);
     sim_->ClearReceived();
     answer_ = QMessageBox::No;
     Ops()->Button(op::LockBlock)->click();
