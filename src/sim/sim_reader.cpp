@@ -206,6 +206,11 @@ void SimReader::ApplyReset() {
   binary_ = (registers_[ProtocolRegister(family_)] & kProtocolBinaryBit) != 0;
 }
 
+bool SimReader::BlockOpen(int block) const {
+  const bool hasLogin = std::any_of(table_.begin(), table_.end(), [](const CommandDef& def) { return def.op == Op::Login; });
+  return !hasLogin || card_.access.Reaches(block);
+}
+
 Answer SimReader::Login(const Bytes& p) {
   if (!card_.present || !selected_) return {Answer::Text, "N", {}};
   const uint8_t sector = p[0];
@@ -293,7 +298,7 @@ Answer SimReader::ValueCommand(Op op, const Bytes& p) {
   const Answer fail{Answer::Text, "F", {}};
   if (!card_.present) return no;
   const int block = p[0];
-  if (block >= kCardBlocks || IsTrailer(block) || block == 0 || !card_.access.Reaches(block)) return fail;
+  if (block >= kCardBlocks || IsTrailer(block) || block == 0 || !BlockOpen(block)) return fail;
   auto& b = card_.blocks[block];
   int32_t value = 0;
   if (op == Op::WriteValue) {
@@ -316,7 +321,7 @@ Answer SimReader::ValueCommand(Op op, const Bytes& p) {
     case Op::CopyValue: {
       const int target = p[1];
       if (target >= kCardBlocks || IsTrailer(target) || target == 0 || card_.locked[target] ||
-          !card_.access.Reaches(target)) {
+          !BlockOpen(target)) {
         return fail;
       }
       WriteValueBlock(card_.blocks[target], value, static_cast<uint8_t>(target));
@@ -390,19 +395,19 @@ Answer SimReader::Execute(const HostCommand& cmd) {
     case Op::Login: return Login(p);
     case Op::ReadBlock: {
       if (!card_.present) return text("N");
-      if (p[0] >= kCardBlocks || !card_.access.Reaches(p[0])) return text("F");
+      if (p[0] >= kCardBlocks || !BlockOpen(p[0])) return text("F");
       const auto& block = card_.blocks[p[0]];
       return data(Bytes(block.begin(), block.end()));
     }
     case Op::WriteBlock: {
       if (!card_.present) return text("N");
-      if (p[0] >= kCardBlocks || card_.locked[p[0]] || !card_.access.Reaches(p[0])) return text("F");
+      if (p[0] >= kCardBlocks || card_.locked[p[0]] || !BlockOpen(p[0])) return text("F");
       std::copy(p.begin() + 1, p.end(), card_.blocks[p[0]].begin());
       return data(Bytes(p.begin() + 1, p.end()));
     }
     case Op::LockBlock:
       if (!card_.present) return text("N");
-      if (p[0] >= kCardBlocks || !card_.access.Reaches(p[0])) return text("F");
+      if (p[0] >= kCardBlocks || !BlockOpen(p[0])) return text("F");
       card_.locked[p[0]] = true;
       return data({p[0]});
     case Op::ReadRegister: return data({registers_[p[0]]});

@@ -103,6 +103,9 @@ class SimReader {
   void ApplyReset();
   std::string Frame(const Answer& answer) const;
   std::string Unknown() const;
+  // Whether a block may be used now: after a login to its sector, or always on a reader that
+  // has no login command (it opens sectors with the keys it stores).
+  bool BlockOpen(int block) const;
 
   ReaderSetup setup_;
   Family family_;       // what runs now: the application or its bootloader

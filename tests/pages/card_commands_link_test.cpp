@@ -107,6 +107,17 @@ TEST_P(CardCommands, LoginThenBlocksAndLock) {
   EXPECT_EQ(Op(op::ReadBlock, t), before);
 }
 
+TEST_P(CardCommands, AReaderWithoutLoginOpensSectorsItself) {
+  Open(sim::Family::Quern);
+  ASSERT_FALSE(IsCommandSupported("login", session_.Device()));
+  cardpage::FieldTexts t = cardpage::Defaults(op::kPage);
+  t[op::Block] = "09";
+  t[op::BlockData] = "0102030405060708090A0B0C0D0E0F10";
+  EXPECT_EQ(Select(), "3A5C8101");
+  EXPECT_EQ(Op(op::WriteBlock, t), t[op::BlockData]);
+  EXPECT_EQ(Op(op::ReadBlock, t), t[op::BlockData]);
+}
+
 TEST_P(CardCommands, RegistersAndUserPort) {
   Open(sim::Family::Corvid1);
   cardpage::FieldTexts t = cardpage::Defaults(op::kPage);
