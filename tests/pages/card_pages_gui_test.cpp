@@ -17,6 +17,7 @@
 #include "app/marlin_app.h"
 #include "app/marlin_view.h"
 #include "app/settings_format.h"
+#include "common/file_io.h"
 #include "link/reader_link.h"
 #include "pages/view_iso_commands.h"
 #include "pages/view_operations.h"
