@@ -353,6 +353,7 @@ Answer SimReader::Multi(const Bytes& p) {
   // card here.
   if (!CardInField() || (!uid.empty() && uid != card_.uid)) return {Answer::Text, "N", {}};
   selected_ = !uid.empty();
+  if (selected_) card_.access.Drop();  // selected anew: no sector open yet
   return {Answer::Data, {}, card_.uid};
 }
 

@@ -53,6 +53,9 @@ class CardPagesTest : public QObject {
   CViewIsoCommands* Iso() const { return dynamic_cast<CViewIsoCommands*>(View()->Page(CMarlinView::TabIsoCommands)); }
   CDialogTerminal* Terminal() const { return dynamic_cast<CDialogTerminal*>(View()->TerminalWindow()); }
   QString Log() const { return Terminal()->LogView()->toPlainText(); }
+  // Log lines that are exactly `text`. A test waits for an answer before it sends the next
+  // command, as a user would: ASCII commands end when the line goes quiet.
+  int LogLines(const QString& text) const { return static_cast<int>(Log().split(QLatin1Char('\n')).count(text)); }
 
   void Open(sim::Family family, bool binary = false) {
     sim::SimConfig config;
@@ -170,6 +173,7 @@ class CardPagesTest : public QObject {
     Ops()->Button(op::Login)->click();
     QVERIFY(Received("s"));
     QVERIFY(Received("l01AAFFFFFFFFFFFF"));
+    QTRY_COMPARE(LogLines(QStringLiteral("L")), 1);
     Type(f.Control(op::Block), "4");
     QCOMPARE(f.Text(op::Block), std::string("04"));
     Type(f.Control(op::BlockData), "00112233445566778899AABBCCDDEEFF");
@@ -198,8 +202,8 @@ class CardPagesTest : public QObject {
     Type(f.Control(op::Key), "FFFFFFFFFFFF");
     Ops()->Button(op::Login)->click();
     QVERIFY(Received("l01AAFFFFFFFFFFFF"));
+    QTRY_COMPARE(LogLines(QStringLiteral("L")), 1);
     Type(f.Control(op::Block), "05");
-    QTest::qWait(100);
     sim_->ClearReceived();
     answer_ = QMessageBox::No;
     Ops()->Button(op::LockBlock)->click();
@@ -215,12 +219,13 @@ class CardPagesTest : public QObject {
     Ops()->Button(op::LockBlock)->click();
     QCOMPARE(messages_.size(), size_t{2});
     QVERIFY(Received("k05"));
+    QTRY_COMPARE(LogLines(QStringLiteral("05")), 1);
     // The locked block refuses a write.
     const std::vector<uint8_t> before = sim_->CardBlock(0x01, 5);
     Type(f.Control(op::BlockData), "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF");
     Ops()->Button(op::WriteBlock)->click();
     QVERIFY(Received("wb05FFFF"));
-    QTest::qWait(100);
+    QTRY_COMPARE(LogLines(QStringLiteral("F")), 1);
     QCOMPARE(sim_->CardBlock(0x01, 5), before);
   }
 
@@ -302,10 +307,13 @@ class CardPagesTest : public QObject {
     Iso()->Button(iso::ReqA)->click();
     QVERIFY(Received("t01E326"));
     QTRY_VERIFY(Log().contains(QStringLiteral("0400")));
+    // The card is only ready: it answers neither DESELECT nor RATS ("N": no answer from the card).
     Iso()->Button(iso::Deselect)->click();
     QVERIFY(Received("t010FC2"));
+    QTRY_COMPARE(LogLines(QStringLiteral("N")), 1);
     Iso()->Button(iso::Rats)->click();
     QVERIFY(Received("t020FE080"));
+    QTRY_COMPARE(LogLines(QStringLiteral("N")), 2);
 
     // INS and the instruction list select each other.
     Type(Iso()->Fields().Control(iso::Ins), "a4");
