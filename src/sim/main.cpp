@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "sim/sim_card_iso.h"
 #include "sim/simulator.h"
 
 namespace {
@@ -40,7 +41,7 @@ void Usage(FILE* out) {
       "  --firmware-fault K:L  the bootloader answers L (E, F or X) to frame K, once\n"
       "  --firmware-silent K:N the bootloader ignores the first N sendings of frame K\n"
       "  --firmware-payloads FILE  write the payloads of the current upload to FILE\n"
-      "  --card KIND         card in the field: mifare or ksw (temperature logger; default mifare)\n"
+      "  --card KIND         the card in the field: mifare iso14443b iso15693 ksw (default mifare)\n"
       "  --ksw-clock EPOCH   the logger card's clock stands at EPOCH (seconds since 1970)\n"
       "  --ksw-log N         the logger card holds N values (0..255), started an hour ago\n"
       "  --exit-with-parent  stop when the process that started us ends\n"
@@ -143,6 +144,13 @@ int main(int argc, char** argv) {
       }
       for (auto& ch : v) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
       config.bootloaderPin = v;
+    } else if (arg == "--card") {
+      if (!value(v)) return 2;
+      if (!sim::IsKnownCardKind(v)) {
+        std::fprintf(stderr, "quillon-sim: --card takes one of %s\n", sim::kCardKinds);
+        return 2;
+      }
+      config.card = v;
     } else if (arg == "--firmware-frames") {
       if (!value(v)) return 2;
       if (!ParseNumber(v, n) || n < 0 || n > 100000) {
@@ -172,13 +180,6 @@ int main(int argc, char** argv) {
       if (!value(config.firmwarePayloadFile)) return 2;
     } else if (arg == "--no-firmware-update") {
       config.firmwareUpdate = false;
-    } else if (arg == "--card") {
-      if (!value(v)) return 2;
-      if (v != "mifare" && v != "ksw") {
-        std::fprintf(stderr, "quillon-sim: card must be mifare or ksw\n");
-        return 2;
-      }
-      config.card = v;
     } else if (arg == "--ksw-clock") {
       if (!value(v)) return 2;
       if (!ParseNumber(v, n) || n <= 0) {

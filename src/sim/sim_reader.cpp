@@ -71,6 +71,7 @@ SimReader::SimReader(const ReaderSetup& setup)
       card_(Bytes{0x3A, 0x5C, 0x81, setup.station}),
       ascii_(&table_) {
   for (auto& sector : storedKeys_) sector.fill(kTransportKey);
+  card_.kind = setup.card;
   const Family family = setup.family;
   const uint8_t station = setup.station;
   const bool binary = setup.binary;
@@ -183,8 +184,11 @@ std::vector<Reply> SimReader::LineQuiet() {
 }
 
 bool SimReader::CardInField() const {
-  // The card of the field is an ISO 14443 A card: a reader switched to another standard misses it.
-  return card_.present && (standard_ == Standard::All || standard_ == Standard::Iso14443A);
+  // A reader switched to another standard than the card's misses it.
+  const Standard own = card_.kind == "iso14443b"                              ? Standard::Iso14443B
+                       : card_.kind == "iso15693" || card_.kind == "ksw" ? Standard::Iso15693
+                                                  : Standard::Iso14443A;
+  return card_.present && (standard_ == Standard::All || standard_ == own);
 }
 
 std::string SimReader::ContinuousAnswer() {
@@ -196,6 +200,8 @@ void SimReader::ApplyReset() {
   continuous_ = false;
   selected_ = false;
   standard_ = Standard::All;
+  card_.iso = {};  // the field goes off and on with the reset
+  card_.access.Drop();
   ascii_.Reset();
   frames_.Reset();
   if (family_ == Family::Bootloader) bootloader_.Restart();
@@ -204,6 +210,11 @@ void SimReader::ApplyReset() {
   station_ = registers_[StationRegister(family_)];
   baudRate_ = BaudRateForCode(registers_[BaudRegister(family_)] & 0x07);
   binary_ = (registers_[ProtocolRegister(family_)] & kProtocolBinaryBit) != 0;
+}
+
+bool SimReader::BlockOpen(int block) const {
+  const bool hasLogin = std::any_of(table_.begin(), table_.end(), [](const CommandDef& def) { return def.op == Op::Login; });
+  return !hasLogin || card_.access.Reaches(block);
 }
 
 Answer SimReader::Login(const Bytes& p) {
@@ -222,6 +233,7 @@ Answer SimReader::Login(const Bytes& p) {
   const auto& trailer = card_.blocks[sector * 4 + 3];
   const Bytes cardKey = keyB ? Bytes(trailer.begin() + 10, trailer.end())
                              : Bytes(trailer.begin(), trailer.begin() + 6);
+  card_.access.LoginResult(sector, key == cardKey);
   return {Answer::Text, key == cardKey ? "L" : "X", {}};
 }
 
@@ -292,7 +304,7 @@ Answer SimReader::ValueCommand(Op op, const Bytes& p) {
   const Answer fail{Answer::Text, "F", {}};
   if (!card_.present) return no;
   const int block = p[0];
-  if (block >= kCardBlocks || IsTrailer(block) || block == 0) return fail;
+  if (block >= kCardBlocks || IsTrailer(block) || block == 0 || !BlockOpen(block)) return fail;
   auto& b = card_.blocks[block];
   int32_t value = 0;
   if (op == Op::WriteValue) {
@@ -314,7 +326,10 @@ Answer SimReader::ValueCommand(Op op, const Bytes& p) {
     }
     case Op::CopyValue: {
       const int target = p[1];
-      if (target >= kCardBlocks || IsTrailer(target) || target == 0 || card_.locked[target]) return fail;
+      if (target >= kCardBlocks || IsTrailer(target) || target == 0 || card_.locked[target] ||
+          !BlockOpen(target)) {
+        return fail;
+      }
       WriteValueBlock(card_.blocks[target], value, static_cast<uint8_t>(target));
       return {Answer::Data, {}, ValueBytes(value)};
     }
@@ -322,11 +337,10 @@ Answer SimReader::ValueCommand(Op op, const Bytes& p) {
   }
 }
 
-Answer SimReader::TransferData(const Bytes& p) {
-  // p: count, flags, card bytes. Only what a type A card in the field says to the commonest
-  // requests is modelled; everything else reads as "no answer from the card".
-  const Answer none{Answer::Text, "N", {}};
-  // The long layout (count 00h) carries the count in its second byte and ends with the card bytes.
+namespace {
+// The card bytes of "transfer data" parameters: count, flags, card bytes; the long layout (count
+// 00h) carries the count in its second byte and ends with the card bytes.
+Bytes TransferCardBytes(const Bytes& p) {
   Bytes card;
   if (p.size() >= 2 && p[0] == 0x00) {
     const size_t count = p[1];
@@ -334,26 +348,29 @@ Answer SimReader::TransferData(const Bytes& p) {
   } else if (p.size() >= 2) {
     card.assign(p.begin() + 2, p.begin() + 2 + std::min<std::ptrdiff_t>(p[0], static_cast<std::ptrdiff_t>(p.size() - 2)));
   }
-  if (!card_.present || card.empty()) return none;
+  return card;
+}
+}  // namespace
+
+Answer SimReader::TransferData(const Bytes& p) {
+  // p: count, flags, card bytes; the card's answer goes back without its CRC, and a card that
+  // keeps quiet reads as "no answer from the card".
+  const Answer none{Answer::Text, "N", {}};
+  if (!CardInField()) return none;
   if (setup_.kswCard) {
     // The logger answers only once selected (its requests carry the select flag).
-    auto answer = selected_ ? ksw_.Request(card) : std::nullopt;
+    const Bytes card = TransferCardBytes(p);
+    auto answer = selected_ && !card.empty() ? ksw_.Request(card) : std::nullopt;
     return answer ? Answer{Answer::Data, {}, std::move(*answer)} : none;
   }
-  const uint8_t first = card[0];
-  if (first == 0x26 || first == 0x52) return {Answer::Data, {}, {0x04, 0x00}};  // ATQA
-  if ((first == 0x93) && card.size() >= 2 && card[1] == 0x20) {                  // anticollision
-    Bytes uid = card_.uid;
-    uint8_t bcc = 0;
-    for (uint8_t b : uid) bcc ^= b;
-    uid.push_back(bcc);
-    return {Answer::Data, {}, uid};
+  const auto wasActive = card_.iso.step;
+  auto reply = IsoCardAnswer(card_.iso, card_.kind, card_.uid, p);
+  if (card_.iso.step == IsoCardState::Step::Active && wasActive != IsoCardState::Step::Active) {
+    selected_ = true;  // selected anew: no sector open yet
+    card_.access.Drop();
   }
-  if (first == 0x93 && card.size() >= 2 && card[1] == 0x70) {  // select: SAK of a 1K card
-    selected_ = true;
-    return {Answer::Data, {}, {0x08}};
-  }
-  return none;
+  if (!reply) return none;
+  return {Answer::Data, {}, std::move(*reply)};
 }
 
 Answer SimReader::Multi(const Bytes& p) {
@@ -363,6 +380,7 @@ Answer SimReader::Multi(const Bytes& p) {
   // card here.
   if (!CardInField() || (!uid.empty() && uid != card_.uid)) return {Answer::Text, "N", {}};
   selected_ = !uid.empty();
+  if (selected_) card_.access.Drop();  // selected anew: no sector open yet
   return {Answer::Data, {}, card_.uid};
 }
 
@@ -393,6 +411,8 @@ Answer SimReader::Execute(const HostCommand& cmd) {
     case Op::Select:
     case Op::HighspeedSelect:
       selected_ = CardInField();
+      card_.access.Drop();
+      if (selected_) IsoCardSelected(card_.iso);
       return selected_ ? data(card_.uid) : text("N");
     case Op::Multi: return Multi(p);
     case Op::WriteMasterKey: return WriteMasterKey(p);
@@ -403,19 +423,19 @@ Answer SimReader::Execute(const HostCommand& cmd) {
     case Op::Login: return Login(p);
     case Op::ReadBlock: {
       if (!card_.present) return text("N");
-      if (p[0] >= kCardBlocks) return text("F");
+      if (p[0] >= kCardBlocks || !BlockOpen(p[0])) return text("F");
       const auto& block = card_.blocks[p[0]];
       return data(Bytes(block.begin(), block.end()));
     }
     case Op::WriteBlock: {
       if (!card_.present) return text("N");
-      if (p[0] >= kCardBlocks || card_.locked[p[0]]) return text("F");
+      if (p[0] >= kCardBlocks || card_.locked[p[0]] || !BlockOpen(p[0])) return text("F");
       std::copy(p.begin() + 1, p.end(), card_.blocks[p[0]].begin());
       return data(Bytes(p.begin() + 1, p.end()));
     }
     case Op::LockBlock:
       if (!card_.present) return text("N");
-      if (p[0] >= kCardBlocks) return text("F");
+      if (p[0] >= kCardBlocks || !BlockOpen(p[0])) return text("F");
       card_.locked[p[0]] = true;
       return data({p[0]});
     case Op::ReadRegister: return data({registers_[p[0]]});

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "sim/sim_bootloader.h"
+#include "sim/sim_card_iso.h"
+#include "sim/sim_card_mifare.h"
 #include "sim/sim_card_ksw.h"
 #include "sim/sim_commands.h"
 #include "sim/sim_framing.h"
@@ -23,6 +25,9 @@ struct Card {
   Bytes uid;
   std::array<std::array<uint8_t, kBlockSize>, kCardBlocks> blocks{};
   std::array<bool, kCardBlocks> locked{};
+  std::string kind = "mifare";  // what answers transfer data (sim_card_iso.h)
+  IsoCardState iso;
+  MifareAccess access;  // which sector the last login opened
 
   explicit Card(Bytes cardUid);
 };
@@ -56,6 +61,7 @@ struct ReaderSetup {
   int firmwareFrames = 8;
   BootloaderFaults bootloaderFaults;
   std::string firmwarePayloadFile;
+  std::string card = "mifare";  // the card kind in the field
   bool kswCard = false;  // a temperature logger in the field instead of the block card
   int64_t kswClock = 0;
   int kswLog = -1;
@@ -102,6 +108,9 @@ class SimReader {
   void ApplyReset();
   std::string Frame(const Answer& answer) const;
   std::string Unknown() const;
+  // Whether a block may be used now: after a login to its sector, or always on a reader that
+  // has no login command (it opens sectors with the keys it stores).
+  bool BlockOpen(int block) const;
 
   ReaderSetup setup_;
   Family family_;       // what runs now: the application or its bootloader

@@ -262,6 +262,7 @@ Simulator::Simulator(SimConfig config) : impl_(std::make_unique<Impl>()) {
   setup.firmwareFrames = c.firmwareFrames;
   setup.bootloaderFaults = c.bootloaderFaults;
   setup.firmwarePayloadFile = c.firmwarePayloadFile;
+  setup.card = c.card;
   setup.kswCard = c.card == "ksw";
   setup.kswClock = c.kswClock;
   setup.kswLog = c.kswLog;

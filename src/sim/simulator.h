@@ -56,7 +56,8 @@ struct SimConfig {
   int firmwareFrames = 8;  // frames the bootloader takes before it reports completion; 0 = never
   BootloaderFaults bootloaderFaults;
   std::string firmwarePayloadFile;  // "" = none; else the payloads of the current upload, in order
-  // The card in the field: "mifare" (blocks and value blocks) or "ksw" (a temperature logger).
+  // The card kind in every reader's field: "mifare" (blocks and value blocks), "iso14443b",
+  // "iso15693" (sim_card_iso.h) or "ksw" (a temperature logger).
   std::string card = "mifare";
   int64_t kswClock = 0;  // the logger card's clock, fixed at this time; 0 = the system time
   int kswLog = -1;       // the logger card holds this many values already (SimKswCard::Preload)

@@ -503,6 +503,10 @@ TEST_F(SimTest, CardSelectLoginReadAndWriteInAscii) {
   p.Write("rb05");
   EXPECT_EQ(p.ReadLine(), "00112233445566778899AABBCCDDEEFF\r\n");
   EXPECT_EQ(s.CardBlock(0x01, 5)[15], 0xFF);
+  p.Write("rb00");  // sector 0 is not open
+  EXPECT_EQ(p.ReadLine(), "F\r\n");
+  p.Write("l00AA\r");
+  EXPECT_EQ(p.ReadLine(), "L\r\n");
   p.Write("rb00");
   EXPECT_EQ(p.ReadLine().substr(0, 10), "3A5C8101E6");  // UID and its check byte
   p.Write("rb40");
@@ -635,6 +639,12 @@ TEST_F(SimTest, CardReadAndWriteInBinaryWithSorrelLetters) {
 TEST_F(SimTest, ValueBlocksKeepTheirFormatThroughWriteIncrementDecrementAndCopy) {
   Simulator& s = Start(Config(Family::Sorrel1, false));
   Port p(s.SlavePath());
+  p.Write("s");
+  EXPECT_EQ(p.ReadLine(), "3A5C8101\r\n");
+  p.Write("rv05");  // no sector open
+  EXPECT_EQ(p.ReadLine(), "F\r\n");
+  p.Write("l01AA\r");
+  EXPECT_EQ(p.ReadLine(), "L\r\n");
   p.Write("rv05");  // an empty block is no value block
   EXPECT_EQ(p.ReadLine(), "F\r\n");
   p.Write("wv0500000100");
@@ -651,10 +661,14 @@ TEST_F(SimTest, ValueBlocksKeepTheirFormatThroughWriteIncrementDecrementAndCopy)
   p.Write("rv06");
   EXPECT_EQ(p.ReadLine(), "FFFFFF23\r\n");
   EXPECT_EQ(s.CardBlock(0x01, 6)[12], 0x06);  // the copy carries its own address
-  p.Write("wv087FFFFFFF\r+0800000001\r");
-  EXPECT_EQ(p.ReadBytes(13), "7FFFFFFF\r\nF\r\n");  // overflow refused
   p.Write("wv0700000001\r=0507\r");  // a sector trailer is no value block
   EXPECT_EQ(p.ReadBytes(6), "F\r\nF\r\n");
+  p.Write("=0508");  // a value moves only within the open sector
+  EXPECT_EQ(p.ReadLine(), "F\r\n");
+  p.Write("l02AA\r");
+  EXPECT_EQ(p.ReadLine(), "L\r\n");
+  p.Write("wv087FFFFFFF\r+0800000001\r");
+  EXPECT_EQ(p.ReadBytes(13), "7FFFFFFF\r\nF\r\n");  // overflow refused
 }
 
 TEST_F(SimTest, TransferDataTakesItsLengthFromTheCountByte) {
