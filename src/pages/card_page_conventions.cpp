@@ -56,6 +56,7 @@ std::string FilterInput(std::string_view typed, Input input) {
       return FilterHexText(typed);
     }
     case Input::Check: return settings::ToInt(typed) != 0 ? "1" : "0";
+    case Input::Index: return std::to_string(settings::ToInt(typed));
   }
   return std::string(typed);
 }
@@ -71,11 +72,20 @@ std::string TidyText(std::string_view text, const FieldSpec& field, bool readerP
       return PadLeft(text, field.width);
     case Tidy::EvenFront: return text.size() % 2 != 0 ? "0" + std::string(text) : std::string(text);
     case Tidy::EvenBack: return text.size() % 2 != 0 ? std::string(text) + "0" : std::string(text);
+    case Tidy::NumberOrKey:
+      if (text.empty()) return "00";
+      return text.size() == 2 ? std::string(text) : PadLeft(text, field.width);
+    case Tidy::DefaultThenPad: return PadLeft(text.empty() ? field.initial : text, field.width);
   }
   return std::string(text);
 }
 
 std::string LoadedText(std::string_view value, const FieldSpec& field) {
+  if (field.input == Input::Index) {
+    // An item the list does not have selects the factory item.
+    const int item = settings::ToInt(value);
+    return item >= 0 && item < field.limit ? std::to_string(item) : std::string(field.initial);
+  }
   std::string text = FilterInput(value, field.input);
   if (field.input == Input::Key && text != kStoredKeyMarker && !text.empty() && text[0] == '<') {
     // Only the whole marker is a key; a part of it read from a file is no key at all.
@@ -183,6 +193,8 @@ std::string SectionText(const PageSpec& page, const FieldTexts& texts) {
     const std::string_view text = i < texts.size() ? std::string_view(texts[i]) : std::string_view();
     if (page.fields[i].input == Input::Check) {
       writer.Int(page.fields[i].key, settings::ToInt(text) != 0 ? 1 : 0);
+    } else if (page.fields[i].input == Input::Index) {
+      writer.Int(page.fields[i].key, settings::ToInt(text));
     } else {
       writer.Text(page.fields[i].key, text);
     }

@@ -29,6 +29,7 @@ enum class Input {
   HexAnyCase,  // hex digits as typed (a field without the upper-case style)
   Key,         // as HexUpper, or the stored-key marker "<CR>"
   Check,       // a check box: "0" or "1"
+  Index,       // a list or radio group: the item number in decimal; `limit` is the item count
 };
 
 // How a field is tidied when it loses the focus.
@@ -39,6 +40,8 @@ enum class Tidy {
   Key,            // pad to the width unless empty, the marker, or exactly 8 characters
   EvenFront,      // an odd length gets one "0" in front
   EvenBack,       // an odd length gets one "0" at the end
+  NumberOrKey,    // empty becomes "00", exactly 2 characters (a key number) stay, else Pad
+  DefaultThenPad, // empty gets the factory text back, then Pad
 };
 
 struct FieldSpec {

@@ -1,11 +1,15 @@
 #include "pages/card_page_widgets.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
+#include <QHBoxLayout>
+#include <QRadioButton>
 #include <QEvent>
 #include <QKeyEvent>
 
 #include <algorithm>
 
+#include "app/settings_format.h"
 #include "link/reader_link.h"
 #include "widgets/hex_edit.h"
 #include "widgets/wait_cursor.h"
@@ -57,6 +61,36 @@ QCheckBox* CCardFields::AddCheckBox(int field, const QString& caption) {
   return box;
 }
 
+QComboBox* CCardFields::AddList(int field, const std::vector<std::string_view>& items) {
+  auto* combo = new QComboBox;
+  for (std::string_view item : items) combo->addItem(QString::fromLatin1(item.data(), static_cast<qsizetype>(item.size())));
+  controls_[static_cast<size_t>(field)] = combo;
+  SetText(field, std::string(page_.fields[static_cast<size_t>(field)].initial));
+  return combo;
+}
+
+QWidget* CCardFields::AddRadioGroup(int field, const std::vector<QString>& captions) {
+  auto* holder = new QWidget;
+  auto* layout = new QHBoxLayout(holder);
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto* group = new QButtonGroup(holder);
+  for (size_t i = 0; i < captions.size(); ++i) {
+    auto* radio = new QRadioButton(captions[i]);
+    group->addButton(radio, static_cast<int>(i));
+    layout->addWidget(radio);
+  }
+  layout->addStretch(1);
+  controls_[static_cast<size_t>(field)] = holder;
+  radioGroups_[field] = group;
+  SetText(field, std::string(page_.fields[static_cast<size_t>(field)].initial));
+  return holder;
+}
+
+QAbstractButton* CCardFields::RadioButton(int field, int item) const {
+  const auto found = radioGroups_.find(field);
+  return found == radioGroups_.end() ? nullptr : found->second->button(item);
+}
+
 void CCardFields::Watch(int field, QLineEdit* edit) {
   edit->setProperty("cardField", field);
   edit->installEventFilter(this);
@@ -89,6 +123,11 @@ bool CCardFields::eventFilter(QObject* watched, QEvent* event) {
 
 std::string CCardFields::Text(int field) const {
   QWidget* control = controls_[static_cast<size_t>(field)];
+  if (page_.fields[static_cast<size_t>(field)].input == Input::Index) {
+    if (auto* combo = qobject_cast<QComboBox*>(control)) return std::to_string(combo->currentIndex());
+    const auto group = radioGroups_.find(field);
+    return group == radioGroups_.end() ? std::string("0") : std::to_string(std::max(0, group->second->checkedId()));
+  }
   if (auto* box = qobject_cast<QCheckBox*>(control)) return box->isChecked() ? "1" : "0";
   if (auto* combo = qobject_cast<QComboBox*>(control)) return combo->currentText().toLatin1().toStdString();
   if (auto* edit = qobject_cast<QLineEdit*>(control)) return edit->text().toLatin1().toStdString();
@@ -104,6 +143,15 @@ cardpage::FieldTexts CCardFields::Texts() const {
 void CCardFields::SetText(int field, const std::string& text) {
   QWidget* control = controls_[static_cast<size_t>(field)];
   const QString value = QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+  if (page_.fields[static_cast<size_t>(field)].input == Input::Index) {
+    const int item = settings::ToInt(text);
+    if (auto* combo = qobject_cast<QComboBox*>(control)) {
+      combo->setCurrentIndex(item);
+    } else if (const auto group = radioGroups_.find(field); group != radioGroups_.end()) {
+      if (QAbstractButton* button = group->second->button(item)) button->setChecked(true);
+    }
+    return;
+  }
   if (auto* box = qobject_cast<QCheckBox*>(control)) {
     box->setChecked(text == "1");
   } else if (auto* combo = qobject_cast<QComboBox*>(control)) {
@@ -120,7 +168,8 @@ void CCardFields::SetTexts(const cardpage::FieldTexts& texts) {
 void CCardFields::LoadDefaults() {
   const cardpage::FieldTexts defaults = cardpage::Defaults(page_);
   for (size_t i = 0; i < controls_.size(); ++i) {
-    if (auto* combo = qobject_cast<QComboBox*>(controls_[i])) {
+    auto* combo = qobject_cast<QComboBox*>(controls_[i]);
+    if (combo && combo->isEditable() && combo->count() > 0) {
       combo->setCurrentIndex(0);
       combo->setEditText(combo->itemText(0));
     } else {

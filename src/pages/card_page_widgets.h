@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <map>
 #include <string_view>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "widgets/page_services.h"
 
 class QAbstractButton;
+class QButtonGroup;
 class QCheckBox;
 
 // Filters a field's text on every change with the field's input rule; the caret goes back
@@ -40,6 +42,11 @@ class CCardFields : public QObject {
   QLineEdit* AddEdit(int field);
   QComboBox* AddComboBox(int field, const std::vector<std::string_view>& items);
   QCheckBox* AddCheckBox(int field, const QString& caption);
+  // For an Index field: a drop-down list, or radio buttons (one per caption, in item order)
+  // laid out in the returned widget.
+  QComboBox* AddList(int field, const std::vector<std::string_view>& items);
+  QWidget* AddRadioGroup(int field, const std::vector<QString>& captions);
+  QAbstractButton* RadioButton(int field, int item) const;
   QWidget* Control(int field) const { return controls_[static_cast<size_t>(field)]; }
 
   cardpage::FieldTexts Texts() const;
@@ -64,6 +71,7 @@ class CCardFields : public QObject {
   const cardpage::PageSpec& page_;
   std::function<bool()> readerPresent_;
   std::vector<QWidget*> controls_;
+  std::map<int, QButtonGroup*> radioGroups_;
 };
 
 // Sets each control's enabled state from the decision (Keep leaves it).

@@ -8,9 +8,11 @@ using Step = IsoCardState::Step;
 constexpr uint8_t kReqA = 0x26, kWupA = 0x52, kHltA = 0x50, kRats = 0xE0, kPps = 0xD0;
 constexpr uint8_t kSel1 = 0x93, kApf = 0x05, kAttrib = 0x1D, kDeselect = 0xC2;
 
-bool TypeA(const std::string& kind) { return kind == "mifare"; }
+bool TypeA(const std::string& kind) {
+  return kind == "mifare" || kind == "wiegand" || kind == "wiegand-damaged" || kind == "desfire";
+}
 bool TypeB(const std::string& kind) { return kind == "iso14443b"; }
-bool Vicinity(const std::string& kind) { return kind == "iso15693"; }
+bool Vicinity(const std::string& kind) { return kind == "iso15693" || kind == "myds"; }
 
 uint8_t Bcc(const CardBytes& uid) {
   uint8_t bcc = 0;
@@ -156,7 +158,8 @@ std::optional<CardBytes> VicinityAnswer(const CardBytes& uid, const CardBytes& f
 }  // namespace
 
 bool IsKnownCardKind(const std::string& kind) {
-  return TypeA(kind) || TypeB(kind) || Vicinity(kind) || kind == "ksw";  // the logger: sim_card_ksw.h
+  // The logger (sim_card_ksw.h) and the Jewel tag have models of their own.
+  return TypeA(kind) || TypeB(kind) || Vicinity(kind) || kind == "jewel" || kind == "ksw";
 }
 
 void IsoCardSelected(IsoCardState& state) { state.step = Step::Active; }

@@ -16,8 +16,9 @@ using CardBytes = std::vector<uint8_t>;
 //              layer (SAK 28h) that answers RATS, PPS, APDUs and DESELECT
 //   iso14443b  type B card with an ISO 14443-4 layer
 //   iso15693   vicinity card that answers the Inventory request
+//   desfire, jewel, myds, wiegand, wiegand-damaged: see sim_card_kinds.h
 bool IsKnownCardKind(const std::string& kind);
-inline constexpr const char* kCardKinds = "mifare iso14443b iso15693 ksw";
+inline constexpr const char* kCardKinds = "mifare iso14443b iso15693 desfire jewel myds wiegand wiegand-damaged ksw";
 
 struct IsoCardState {
   enum class Step { Idle, Ready, Active, Protocol, Halt };

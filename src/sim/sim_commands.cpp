@@ -94,14 +94,18 @@ Table CorvidGimletBase() {
 }
 const Table& Gimlet() {
   static const Table t = With(CorvidGimletBase(), {Use("oa", Standard::Iso14443A), Use("ob", Standard::Iso14443B),
-                                                   Use("ot", Standard::All), Use("os", Standard::Sr176)});
+                                                   Use("ot", Standard::All), Use("os", Standard::Sr176),
+                                                   {"f", Op::Desfire, kCountedParams}});  // DESFire
   return t;
 }
 const Table& Corvid() {
   static const Table t = With(CorvidGimletBase(),
                               {Use("oa", Standard::Iso14443A), Use("ob", Standard::Iso14443B), Use("ot", Standard::All),
                                Use("ov", Standard::Iso15693), Use("oe", Standard::IcodeEpc), Use("oi", Standard::Icode),
-                               Use("os", Standard::Sr176), Use("od", Standard::IcodeUid)});
+                               Use("os", Standard::Sr176), Use("od", Standard::IcodeUid),
+                               // MyD-S
+                               {"as", Op::MydsAuthenticate, kMydsAuthParams},
+                               {"z", Op::MydsCommand, kCountedAfterOptionsParams}});
   return t;
 }
 const Table& Quern() {

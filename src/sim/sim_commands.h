@@ -12,7 +12,8 @@ enum class Op {
   Reset, Version, StationId, Select, Login, ReadBlock, WriteBlock, ReadRegister, WriteRegister,
   ReadUserPort, WriteUserPort, AntennaOn, AntennaOff, ContinuousRead, HighspeedSelect,
   LedGreen, LedRed, LedOff, LockBlock, SetImmediate, SetFlagImmediate, FirmwareUpdate, ReadValue, WriteValue,
-  IncrementValue, DecrementValue, CopyValue, TransferData, UseStandard, Multi, WriteMasterKey
+  IncrementValue, DecrementValue, CopyValue, TransferData, UseStandard, Multi, WriteMasterKey, Desfire,
+  MydsAuthenticate, MydsCommand
 };
 
 // The card standards the "use ..." commands switch to.
@@ -31,6 +32,12 @@ inline constexpr int kMultiParams = -4;
 // Write master key: sector, optional key type (AAh/BBh), 6 key bytes.
 inline constexpr int kMasterKeyParams = -5;
 inline constexpr uint8_t kActivateBootloader = 0x02;
+// A length byte L, then L bytes (DESFire "f").
+inline constexpr int kCountedParams = -6;
+// A length byte L, an options byte, then L bytes (MyD-S "z").
+inline constexpr int kCountedAfterOptionsParams = -7;
+// An options byte, the 8-byte UID unless option bit 40h is set, 11 bytes (MyD-S "as").
+inline constexpr int kMydsAuthParams = -8;
 
 struct CommandDef {
   std::string letters;

@@ -43,6 +43,12 @@ bool ParamsFit(const CommandDef& def, const uint8_t* params, size_t n) {
       return n == 0 || IsUidLength(n);
     case kMasterKeyParams:  // sector, optional key type, 6 key bytes
       return n == 7 || (n == 8 && (params[1] == 0xAA || params[1] == 0xBB));
+    case kCountedParams:
+      return n >= 1 && n == 1u + params[0];
+    case kCountedAfterOptionsParams:
+      return n >= 2 && n == 2u + params[0];
+    case kMydsAuthParams:
+      return n >= 1 && n == ((params[0] & 0x40) ? 12u : 20u);
     default:
       return n == static_cast<size_t>(def.paramBytes);
   }

@@ -72,6 +72,7 @@ SimReader::SimReader(const ReaderSetup& setup)
       ascii_(&table_) {
   for (auto& sector : storedKeys_) sector.fill(kTransportKey);
   card_.kind = setup.card;
+  LoadWiegandCard(setup.card, card_.blocks);
   const Family family = setup.family;
   const uint8_t station = setup.station;
   const bool binary = setup.binary;
@@ -185,8 +186,8 @@ std::vector<Reply> SimReader::LineQuiet() {
 
 bool SimReader::CardInField() const {
   // A reader switched to another standard than the card's misses it.
-  const Standard own = card_.kind == "iso14443b"                              ? Standard::Iso14443B
-                       : card_.kind == "iso15693" || card_.kind == "ksw" ? Standard::Iso15693
+  const Standard own = card_.kind == "iso14443b"  ? Standard::Iso14443B
+                       : card_.kind == "iso15693" || card_.kind == "myds" || card_.kind == "ksw" ? Standard::Iso15693
                                                   : Standard::Iso14443A;
   return card_.present && (standard_ == Standard::All || standard_ == own);
 }
@@ -363,6 +364,11 @@ Answer SimReader::TransferData(const Bytes& p) {
     auto answer = selected_ && !card.empty() ? ksw_.Request(card) : std::nullopt;
     return answer ? Answer{Answer::Data, {}, std::move(*answer)} : none;
   }
+  if (card_.kind == "jewel") {
+    auto jewel = JewelAnswer(card_.jewel, card_.uid, p);
+    if (!jewel) return none;
+    return {Answer::Data, {}, std::move(*jewel)};
+  }
   const auto wasActive = card_.iso.step;
   auto reply = IsoCardAnswer(card_.iso, card_.kind, card_.uid, p);
   if (card_.iso.step == IsoCardState::Step::Active && wasActive != IsoCardState::Step::Active) {
@@ -476,6 +482,16 @@ Answer SimReader::Execute(const HostCommand& cmd) {
     case Op::DecrementValue:
     case Op::CopyValue: return ValueCommand(cmd.def->op, p);
     case Op::TransferData: return TransferData(p);
+    case Op::Desfire:
+      if (!CardInField() || card_.kind != "desfire") return text("N");
+      return data(DesfireAnswer(card_.desfire, p));
+    case Op::MydsAuthenticate:
+    case Op::MydsCommand: {
+      if (!CardInField() || card_.kind != "myds") return text("N");
+      auto reply = cmd.def->op == Op::MydsAuthenticate ? MydsAuthenticate(card_.myds, card_.uid, p)
+                                                       : MydsCommand(card_.myds, card_.uid, p);
+      return reply ? data(std::move(*reply)) : text("N");
+    }
   }
   return {};
 }

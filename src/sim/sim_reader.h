@@ -8,6 +8,7 @@
 
 #include "sim/sim_bootloader.h"
 #include "sim/sim_card_iso.h"
+#include "sim/sim_card_kinds.h"
 #include "sim/sim_card_mifare.h"
 #include "sim/sim_card_ksw.h"
 #include "sim/sim_commands.h"
@@ -28,6 +29,9 @@ struct Card {
   std::string kind = "mifare";  // what answers transfer data (sim_card_iso.h)
   IsoCardState iso;
   MifareAccess access;  // which sector the last login opened
+  DesfireCard desfire;  // kind "desfire"
+  JewelTag jewel;       // kind "jewel"
+  MydsCard myds;        // kind "myds"
 
   explicit Card(Bytes cardUid);
 };
