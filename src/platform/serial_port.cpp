@@ -98,6 +98,7 @@ void SerialPort::Close() {
     ::close(fd_);
   }
   fd_ = -1;
+  inPos_ = inEnd_ = 0;
   device_.clear();
 }
 
@@ -132,15 +133,32 @@ SerialStatus SerialPort::WaitReadable(int ms) {
 }
 
 SerialStatus SerialPort::ReadByte(uint8_t& byte) {
-  size_t count = 0;
-  const SerialStatus status = ReadSome(std::span<uint8_t>(&byte, 1), count);
-  return status;
+  if (fd_ < 0) return SerialStatus::Gone;
+  if (inPos_ == inEnd_) {
+    size_t count = 0;
+    inPos_ = inEnd_ = 0;
+    if (const SerialStatus status = ReadFromDriver(in_, count); status != SerialStatus::Ok) return status;
+    inEnd_ = count;
+  }
+  byte = in_[inPos_++];
+  return SerialStatus::Ok;
 }
 
 SerialStatus SerialPort::ReadSome(std::span<uint8_t> out, size_t& count) {
   count = 0;
   if (fd_ < 0) return SerialStatus::Gone;
   if (out.empty()) return SerialStatus::Ok;
+  if (inPos_ < inEnd_) {
+    count = std::min(out.size(), inEnd_ - inPos_);
+    std::copy_n(in_.begin() + static_cast<std::ptrdiff_t>(inPos_), count, out.begin());
+    inPos_ += count;
+    return SerialStatus::Ok;
+  }
+  return ReadFromDriver(out, count);
+}
+
+SerialStatus SerialPort::ReadFromDriver(std::span<uint8_t> out, size_t& count) {
+  count = 0;
   for (int attempt = 0; attempt < 2; ++attempt) {
     ssize_t n;
     do {
@@ -182,5 +200,6 @@ SerialStatus SerialPort::Write(std::span<const uint8_t> data, size_t& written) {
 }
 
 void SerialPort::DiscardInput() {
+  inPos_ = inEnd_ = 0;
   if (fd_ >= 0) ::tcflush(fd_, TCIFLUSH);
 }

@@ -222,6 +222,29 @@ TEST_F(CliTest, ListenPrintsContinuousRead) {
   EXPECT_FALSE(first.empty());
 }
 
+// Closing resets the reader ("x" in ASCII) unless --no-reset leaves it as it is; the rest of the
+// exchange is the same either way.
+TEST_F(CliTest, NoResetClosesWithoutTheReset) {
+  const std::string rx = dir_ + "/rx.log";
+  StartSim({"--family", "gimlet2", "--protocol", "ascii", "--baud", "9600", "--log", rx});
+  const std::regex reset("\\|x\\|");
+  struct Case {
+    std::vector<std::string> args;
+    bool resets;
+  };
+  for (const Case& c : {Case{{"--manual", "9600", "ascii", "--no-reset", "send", "version"}, false},
+                        Case{{"--manual", "9600", "ascii", "send", "version"}, true}}) {
+    std::filesystem::remove(rx);
+    const Result r = Cli(c.args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "Gimlet 2.x\n");
+    const std::string heard = ReadFile(rx);
+    EXPECT_NE(heard.find("|v|"), std::string::npos) << heard;
+    EXPECT_EQ(std::regex_search(heard, reset), c.resets) << heard;
+  }
+  EXPECT_NE(Cli({"--help"}).out.find("--no-reset"), std::string::npos);
+}
+
 TEST_F(CliTest, PortsAndFailures) {
   StartSim({"--family", "gimlet2"});
   Result r = Cli({"ports"});
