@@ -62,7 +62,7 @@ void CloseSession(ReaderSession& session, const CliOptions& options) {
   if (options.noReset) {
     session.CloseWithoutReset();
   } else {
-    CloseSession(session, options);
+    session.Close();
   }
 }
 

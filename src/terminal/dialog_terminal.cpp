@@ -304,7 +304,12 @@ void CDialogTerminal::StopPolling() {
 
 void CDialogTerminal::StartPolling() {
   polling_ = true;
-  pollTimer_.start(kPollMs);
+  if (TickNeeded()) pollTimer_.start(kPollMs);
+}
+
+bool CDialogTerminal::TickNeeded() {
+  // Without a reader a tick has nothing to collect or send; it only lets the LED fall back.
+  return engine_.ReaderOpen() || engine_.Led() != LedIcon::Idle;
 }
 
 void CDialogTerminal::OnTick() {
@@ -312,8 +317,9 @@ void CDialogTerminal::OnTick() {
   engine_.Tick();
   Sync();
   // Counted from the end of this tick, so ticks never overlap; a reset inside the tick may have
-  // stopped and restarted polling meanwhile.
-  if (polling_) pollTimer_.start(kPollMs);
+  // stopped and restarted polling meanwhile. No timer runs while no reader is open: the shell
+  // calls StartPolling again after every open.
+  if (polling_ && TickNeeded()) pollTimer_.start(kPollMs);
 }
 
 void CDialogTerminal::ApplyCommandList(const CommandListState& state) {
@@ -450,6 +456,7 @@ void CDialogTerminal::Serialize(CSettingsArchive& archive) {
     // running loop, or the boxes would not tell what the terminal does.
     if (engine_.options.debugOutput != before.debugOutput) engine_.DebugOutputChanged(engine_.options.debugOutput);
     if (before.loop && !engine_.options.loop) engine_.LoopUnchecked();
+    engine_.log.SetLimit(static_cast<size_t>(engine_.options.logLimit));
     Sync();
   }
 }

@@ -33,7 +33,10 @@ class CDialogTerminal : public QDialog, public TerminalServices {
   void LogAnswer(const std::string& text, bool binary, int colour) override;
   void Serialize(CSettingsArchive& archive) override;
 
+  // Polling is wanted (between StartPolling and StopPolling).
   bool IsPolling() const { return polling_; }
+  // The poll timer is set: only while polling is wanted and a reader is open.
+  bool PollTimerActive() const { return pollTimer_.isActive(); }
   TerminalEngine& Engine() { return engine_; }
   CTerminalLogView* LogView() const { return log_; }
   const std::string& MacroFilePath() const { return macroFilePath_; }
@@ -48,6 +51,7 @@ class CDialogTerminal : public QDialog, public TerminalServices {
   void BuildControls();
   void SetToolTips();
   void OnTick();
+  bool TickNeeded();
   void OnSendData();
   void OnQuickCommand(const char* name);
   void OnHighspeedSelect();

@@ -239,6 +239,8 @@ void TerminalEngine::FetchTrace() {
   if (!trace.empty()) log.LogAnswer(trace, false, ColourGrey);
 }
 
+bool TerminalEngine::ReaderOpen() const { return session_.IsOpen(); }
+
 void TerminalEngine::Tick() {
   if (session_.IsOpen()) {
     if (!IsActive()) {

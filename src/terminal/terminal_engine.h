@@ -56,6 +56,7 @@ class TerminalEngine {
 
   // One polling tick.
   void Tick();
+  bool ReaderOpen() const;
 
   // After every open or close (and at set-up): rebuilds the list and stops any loop or macro.
   CommandListState RefreshCommandList();

@@ -222,8 +222,8 @@ TEST_F(CliTest, ListenPrintsContinuousRead) {
   EXPECT_FALSE(first.empty());
 }
 
-// Closing resets the reader ("x" in ASCII) unless --no-reset leaves it as it is; the rest of the
-// exchange is the same either way.
+// Closing resets the reader ("x" in ASCII) unless --no-reset leaves it as it is; the answers are
+// the same either way.
 TEST_F(CliTest, NoResetClosesWithoutTheReset) {
   const std::string rx = dir_ + "/rx.log";
   StartSim({"--family", "gimlet2", "--protocol", "ascii", "--baud", "9600", "--log", rx});
@@ -234,13 +234,15 @@ TEST_F(CliTest, NoResetClosesWithoutTheReset) {
   };
   for (const Case& c : {Case{{"--manual", "9600", "ascii", "--no-reset", "send", "version"}, false},
                         Case{{"--manual", "9600", "ascii", "send", "version"}, true}}) {
-    std::filesystem::remove(rx);
+    const size_t before = ReadFile(rx).size();  // the simulator appends to its log
     const Result r = Cli(c.args);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "Gimlet 2.x\n");
-    const std::string heard = ReadFile(rx);
-    EXPECT_NE(heard.find("|v|"), std::string::npos) << heard;
-    EXPECT_EQ(std::regex_search(heard, reset), c.resets) << heard;
+    const std::string heard = ReadFile(rx).substr(before);
+    // Opening itself may send "x" while it identifies the reader; what counts is after "version".
+    const size_t version = heard.rfind("|v|");
+    ASSERT_NE(version, std::string::npos) << heard;
+    EXPECT_EQ(std::regex_search(heard.substr(version), reset), c.resets) << heard;
   }
   EXPECT_NE(Cli({"--help"}).out.find("--no-reset"), std::string::npos);
 }

@@ -328,6 +328,31 @@ class TerminalWindowTest : public QObject {
     QCOMPARE(Count(Doc(), "3A5C8101"), after);
   }
 
+  void pollTimerRunsOnlyWhileAReaderIsOpen() {
+    QVERIFY(term_->IsPolling());
+    QVERIFY(term_->PollTimerActive());
+    CloseReader();
+    QVERIFY(term_->IsPolling());
+    // Once the LED has fallen back no timer is left running without a reader.
+    QTRY_VERIFY(!term_->PollTimerActive());
+    QCOMPARE(term_->Engine().Led(), LedIcon::Idle);
+    QTest::qWait(50);
+    QVERIFY(!term_->PollTimerActive());
+    OpenReader();
+    QVERIFY(term_->PollTimerActive());
+    // Still polled: an answer is collected by the timer.
+    Type(QStringLiteral("read userport"));
+    Send()->click();
+    QTRY_VERIFY(Count(Doc(), "\\pard") >= 1);
+    term_->StopPolling();
+    QVERIFY(!term_->PollTimerActive());
+    // A window made while no reader is open sets no timer.
+    session_.Close(0);
+    Recreate();
+    QVERIFY(term_->IsPolling());
+    QVERIFY(!term_->PollTimerActive());
+  }
+
   void ledShowsArrivalsAndFallsBack() {
     auto* led = Child<QLabel>("led");
     QCOMPARE(led->pixmap().toImage(), LedPixmap(LedIcon::Idle).toImage());
@@ -444,7 +469,7 @@ class TerminalWindowTest : public QObject {
     term_->Serialize(store);
     QCOMPARE(QString::fromStdString(file),
              QStringLiteral("[Terminal]\r\nLogTiming = 0\r\nDebugOutput = 0\r\nBroadcast = 1\r\nLoop = 0\r\n"
-                            "HideRemarks = 1\r\nAutomaticSend = 0\r\nHighSpeedSelect = 2\r\n\r\n"));
+                            "HideRemarks = 1\r\nAutomaticSend = 0\r\nHighSpeedSelect = 2\r\nLogLimit = 200000\r\n\r\n"));
     Child<QCheckBox>("broadcast")->setChecked(false);
     Child<QCheckBox>("hideRemarks")->setChecked(false);
     Child<QRadioButton>("rate0")->setChecked(true);
