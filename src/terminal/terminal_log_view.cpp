@@ -62,6 +62,8 @@ bool CTerminalLogView::FollowTrim(const TerminalLog& log) {
   RtfSubsetRenderer head;
   std::vector<RtfPiece> remark;
   head.Feed(std::string_view(log.Document()).substr(0, log.KeptStart()), remark);
+  // The remark line's closing paragraph mark may be held back as the last control word.
+  if (remark.empty() || remark.back().kind != RtfPiece::Kind::Paragraph) remark.push_back(RtfPiece{RtfPiece::Kind::Paragraph, {}, {}});
   InsertPieces(cursor, remark);
   cursor.endEditBlock();
   return true;

@@ -23,6 +23,7 @@
 #include "terminal/dialog_terminal.h"
 #include "terminal/led_icons.h"
 #include "terminal/macro_definitions.h"
+#include "terminal/terminal_log.h"
 #include "terminal/terminal_log_view.h"
 
 namespace {
@@ -538,6 +539,37 @@ class TerminalWindowTest : public QObject {
     const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     QCOMPARE(saved, Doc());
     QVERIFY(saved.find("\\cf4 x\\{y\\}\\par}") != std::string::npos);
+  }
+
+  // The view drops the lines the log dropped and shows the same as a view made afresh, whether
+  // it saw every trim or several trims happened between two updates.
+  void logViewFollowsTheLogLimit() {
+    term_->StopPolling();
+    TerminalLog& log = term_->Engine().log;
+    log.SetLimit(50);
+    CTerminalLogView* view = term_->LogView();
+    for (int i = 0; i < 400; ++i) {
+      const std::string n = std::to_string(i);
+      log.LogAnswer(i % 9 == 0 ? "A" + n + "\r\nB" + n : "E" + n, false, i % 4 == 0 ? ColourRed : ColourBlack);
+      if (i % 3 == 0 && (i < 250 || i > 330)) view->Render(log);
+    }
+    view->Render(log);
+    QVERIFY(log.Trims() > 5);
+    CTerminalLogView fresh;
+    fresh.Render(log);
+    QCOMPARE(view->toPlainText(), fresh.toPlainText());
+    QCOMPARE(ShownInColour(view, Qt::red), ShownInColour(&fresh, Qt::red));
+    const QStringList lines = view->toPlainText().split(QLatin1Char('\n'));
+    QCOMPARE(lines.first(), QStringLiteral("%1 earlier entries were dropped.").arg(log.DroppedEntries()));
+    QCOMPARE(lines.last(), QStringLiteral("E399"));
+    QVERIFY(!view->toPlainText().contains(QStringLiteral("E1\n")));
+    QVERIFY(lines.size() <= 50 + 50 / 9 + 3);
+    // Save Log writes what is kept.
+    const QString path = dir_.path() + "/kept.rtf";
+    QVERIFY(view->SaveLogTo(path));
+    QFile saved(path);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll().toStdString(), log.Document());
   }
 
   void clearViewEmptiesTheLog() {
