@@ -15,6 +15,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <string>
 #include <thread>
 
 #include "app/reader_session.h"
@@ -24,6 +26,17 @@
 #include "terminal/terminal_log_view.h"
 
 namespace {
+// Read system calls this thread has made (the kernel's count).
+long ThreadReadCalls() {
+  std::ifstream io("/proc/thread-self/io");
+  std::string key;
+  long value = 0;
+  while (io >> key >> value) {
+    if (key == "syscr:") return value;
+  }
+  return -1;
+}
+
 double ThreadCpuSeconds() {
   timespec ts{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
@@ -108,6 +121,7 @@ int main(int argc, char** argv) {
     last = now;
     int pending = 0;
     if (session.Port() && ::ioctl(session.Port()->handle.Descriptor(), FIONREAD, &pending) == 0) {
+      pending += static_cast<int>(session.Port()->handle.Buffered());  // read, not yet parsed
       maxBacklog = std::max<long>(maxBacklog, pending);
       secondBacklog = std::max<long>(secondBacklog, pending);
     }
@@ -115,11 +129,13 @@ int main(int argc, char** argv) {
   probe.start(20);
 
   const double cpuStart = ThreadCpuSeconds();
+  const long readsStart = ThreadReadCalls();
   QTimer::singleShot(seconds * 1000, [&] { sending = false; });
   // Then up to 2 s for the rest to arrive.
   QTimer::singleShot(seconds * 1000 + 2000, &app, &QApplication::quit);
   app.exec();
   const double cpu = ThreadCpuSeconds() - cpuStart;
+  const long reads = ThreadReadCalls() - readsStart;
   sender.join();
 
   // Count the card numbers the log shows and check their order (a poll may bring several lines
@@ -139,6 +155,7 @@ int main(int argc, char** argv) {
               outOfOrder);
   std::printf("largest backlog in the port %ld bytes\n", maxBacklog);
   std::printf("GUI thread CPU %.2f s (%.0f%% of one core)\n", cpu, 100.0 * cpu / (seconds + 2));
+  std::printf("GUI thread read calls %ld (%.0f a second)\n", reads, reads / static_cast<double>(seconds + 2));
   std::printf("worst timer lateness %lld ms\n", static_cast<long long>(worstLate));
   std::printf("log document %zu bytes, view %d blocks\n", doc.size(), terminal.LogView()->document()->blockCount());
   terminal.StopPolling();

@@ -159,20 +159,21 @@ SerialStatus SerialPort::ReadSome(std::span<uint8_t> out, size_t& count) {
 
 SerialStatus SerialPort::ReadFromDriver(std::span<uint8_t> out, size_t& count) {
   count = 0;
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    ssize_t n;
-    do {
-      n = ::read(fd_, out.data(), out.size());
-    } while (n < 0 && errno == EINTR);
-    if (n > 0) {
-      count = static_cast<size_t>(n);
-      return SerialStatus::Ok;
-    }
-    if (n == 0) return SerialStatus::Gone;  // end of file: the device is gone
-    if (errno != EAGAIN && errno != EWOULDBLOCK) return SerialStatus::Gone;
-    if (attempt == 1 || readTimeoutMs_ == 0) break;
+  // A read that may wait asks poll() first: it is mostly called right after a command went out,
+  // when nothing can be waiting yet, so a read first would only cost a call that finds nothing.
+  if (readTimeoutMs_ > 0) {
     if (const SerialStatus waited = WaitReadable(readTimeoutMs_); waited != SerialStatus::Ok) return waited;
   }
+  ssize_t n;
+  do {
+    n = ::read(fd_, out.data(), out.size());
+  } while (n < 0 && errno == EINTR);
+  if (n > 0) {
+    count = static_cast<size_t>(n);
+    return SerialStatus::Ok;
+  }
+  if (n == 0) return SerialStatus::Gone;  // end of file: the device is gone
+  if (errno != EAGAIN && errno != EWOULDBLOCK) return SerialStatus::Gone;
   return SerialStatus::TimedOut;
 }
 
