@@ -3,6 +3,8 @@
 // arrived in order, the backlog in the port, the GUI thread's CPU time and its worst latency.
 //
 //   bench_continuous_read [seconds]      (default 60)
+//   bench_continuous_read --quiet [seconds]   the reader open on a quiet line: the GUI thread's
+//                                             CPU and wake-ups while the terminal polls
 #include <sys/ioctl.h>
 #include <time.h>
 
@@ -37,6 +39,18 @@ long ThreadReadCalls() {
   return -1;
 }
 
+// Context switches of this thread: each one a wake-up after a wait, or a preemption.
+long ThreadSwitches() {
+  std::ifstream status("/proc/thread-self/status");
+  std::string key;
+  long total = 0;
+  while (status >> key) {
+    long value = 0;
+    if ((key == "voluntary_ctxt_switches:" || key == "nonvoluntary_ctxt_switches:") && status >> value) total += value;
+  }
+  return total;
+}
+
 double ThreadCpuSeconds() {
   timespec ts{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
@@ -47,7 +61,9 @@ double ThreadCpuSeconds() {
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  const int seconds = argc > 1 ? std::atoi(argv[1]) : 60;
+  const bool quiet = argc > 1 && std::string(argv[1]) == "--quiet";
+  const int argSeconds = quiet ? 2 : 1;
+  const int seconds = argc > argSeconds ? std::atoi(argv[argSeconds]) : 60;
 
   QTemporaryDir dir;
   qputenv("COMPORT_DIR", dir.path().toLocal8Bit());
@@ -72,6 +88,20 @@ int main(int argc, char** argv) {
   terminal.RefreshCommandList();
   terminal.show();
   terminal.StartPolling();
+
+  if (quiet) {
+    const double cpu0 = ThreadCpuSeconds();
+    const long switches0 = ThreadSwitches();
+    QTimer::singleShot(seconds * 1000, &app, &QApplication::quit);
+    app.exec();
+    const double cpu = ThreadCpuSeconds() - cpu0;
+    const long switches = ThreadSwitches() - switches0;
+    std::printf("quiet line, %d s: GUI thread CPU %.3f s (%.3f%% of one core), %.1f wake-ups a second\n", seconds,
+                cpu, 100.0 * cpu / seconds, switches / static_cast<double>(seconds));
+    terminal.StopPolling();
+    session.Close(0);
+    return 0;
+  }
 
   // Card numbers at the line rate: 10 bytes a line ("%08X\r\n"), 46080 bytes a second.
   constexpr int kBytesPerSecond = 460800 / 10;

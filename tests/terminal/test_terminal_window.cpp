@@ -331,7 +331,10 @@ class TerminalWindowTest : public QObject {
 
   void pollTimerRunsOnlyWhileAReaderIsOpen() {
     QVERIFY(term_->IsPolling());
-    QVERIFY(term_->PollTimerActive());
+    QVERIFY(term_->PollTimerActive() || term_->WaitsForArrival());
+    // A quiet line: no timer, a wait for the reader's next byte instead.
+    QTRY_VERIFY(term_->WaitsForArrival());
+    QVERIFY(!term_->PollTimerActive());
     CloseReader();
     QVERIFY(term_->IsPolling());
     // Once the LED has fallen back no timer is left running without a reader.
@@ -339,19 +342,28 @@ class TerminalWindowTest : public QObject {
     QCOMPARE(term_->Engine().Led(), LedIcon::Idle);
     QTest::qWait(50);
     QVERIFY(!term_->PollTimerActive());
+    QVERIFY(!term_->WaitsForArrival());
     OpenReader();
-    QVERIFY(term_->PollTimerActive());
-    // Still polled: an answer is collected by the timer.
+    QVERIFY(term_->PollTimerActive() || term_->WaitsForArrival());
+    // Still polled: an answer, and unsolicited output, are collected.
+    QTRY_VERIFY(term_->WaitsForArrival());
     Type(QStringLiteral("read userport"));
     Send()->click();
     QTRY_VERIFY(Count(Doc(), "\\pard") >= 1);
+    QTRY_VERIFY(term_->WaitsForArrival());
+    const size_t before = Doc().size();
+    sim_->InjectBytes("1234ABCD\r\n");
+    QTRY_VERIFY(Doc().find("1234ABCD", before) != std::string::npos);
+    QTRY_VERIFY(term_->WaitsForArrival());
     term_->StopPolling();
     QVERIFY(!term_->PollTimerActive());
+    QVERIFY(!term_->WaitsForArrival());
     // A window made while no reader is open sets no timer.
     session_.Close(0);
     Recreate();
     QVERIFY(term_->IsPolling());
     QVERIFY(!term_->PollTimerActive());
+    QVERIFY(!term_->WaitsForArrival());
   }
 
   void ledShowsArrivalsAndFallsBack() {
