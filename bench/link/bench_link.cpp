@@ -79,8 +79,13 @@ void BM_LinkExecuteReadBlock(benchmark::State& state) {
   ExecuteCommand(MakeCounted(std::string()), "select", &device, answer);
   const IoCalls before = ThreadIoCalls();
   for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
     ExecuteCommand(kBlockParameter, "read block", &device, answer);
-    if (CountedData(answer).size() != 16) state.SkipWithError("no block");
+    if (CountedData(answer).size() != 16) {
+      std::fprintf(stderr, "DIAG size %zu gone %d ms %.1f\n", answer.size(), int(port->deviceGone),
+                   std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+      state.SkipWithError("no block");
+    }
     benchmark::DoNotOptimize(answer);
   }
   ReportIoCalls(state, before);
