@@ -133,6 +133,11 @@ SerialStatus SerialPort::WaitReadable(int ms) {
 }
 
 SerialStatus SerialPort::ReadByte(uint8_t& byte) {
+  size_t count = 0;
+  return ReadSome(std::span<uint8_t>(&byte, 1), count);
+}
+
+SerialStatus SerialPort::ReadByteBuffered(uint8_t& byte) {
   if (fd_ < 0) return SerialStatus::Gone;
   if (inPos_ == inEnd_) {
     size_t count = 0;

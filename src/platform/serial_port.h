@@ -47,10 +47,14 @@ class SerialPort {
   int ReadTimeout() const { return readTimeoutMs_; }
 
   // Reads one byte. Ok with the byte, TimedOut when none came within the read time-out, Gone
-  // when the device vanished. Never blocks longer than the read time-out. The byte comes from
-  // an input buffer that one system call fills with everything waiting, so a byte-by-byte
-  // parser costs one read per arrival rather than one per byte.
+  // when the device vanished. Never blocks longer than the read time-out. Takes a byte left in
+  // the input buffer first; otherwise reads exactly one byte, so what follows stays in the
+  // driver (where a readiness notifier sees it).
   SerialStatus ReadByte(uint8_t& byte);
+  // As ReadByte, but an empty input buffer is filled with everything waiting in one system call,
+  // so a byte-by-byte parser costs one read per arrival rather than one per byte. Bytes left in
+  // the buffer are not visible to poll() on the descriptor: see Buffered().
+  SerialStatus ReadByteBuffered(uint8_t& byte);
   // Reads what is waiting (buffered bytes first), up to out.size() bytes, waiting up to the read
   // time-out for the first. Ok with count >= 1, TimedOut with count 0, Gone when the device vanished.
   SerialStatus ReadSome(std::span<uint8_t> out, size_t& count);
