@@ -1,5 +1,6 @@
 // The terminal window driven like a user would, against a simulated reader over a real pty.
 #include <QCheckBox>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QComboBox>
@@ -374,7 +375,13 @@ class TerminalWindowTest : public QObject {
     Send()->click();
     QTest::qWait(60);
     term_->StartPolling();
-    QTRY_COMPARE_WITH_TIMEOUT(static_cast<int>(term_->Engine().Led()), static_cast<int>(LedIcon::Data), 1000);
+    // The LED shows Data for a few 10 ms ticks only: look after every event, not every 50 ms.
+    bool sawData = false;
+    for (QDeadlineTimer deadline(1000); !sawData && !deadline.hasExpired();) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+      sawData = term_->Engine().Led() == LedIcon::Data;
+    }
+    QVERIFY(sawData);
     QTRY_COMPARE_WITH_TIMEOUT(static_cast<int>(term_->Engine().Led()), static_cast<int>(LedIcon::Idle), 1000);
     QCOMPARE(led->pixmap().toImage(), LedPixmap(LedIcon::Idle).toImage());
   }
