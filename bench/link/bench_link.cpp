@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -45,6 +46,28 @@ ReaderPortPtr OpenBenchPort(benchmark::State& state) {
   return port;
 }
 
+// Read and write system calls this thread has made (the kernel's own count).
+struct IoCalls {
+  long reads = 0, writes = 0;
+};
+IoCalls ThreadIoCalls() {
+  IoCalls calls;
+  std::ifstream io("/proc/thread-self/io");
+  std::string key;
+  long value = 0;
+  while (io >> key >> value) {
+    if (key == "syscr:") calls.reads = value;
+    if (key == "syscw:") calls.writes = value;
+  }
+  return calls;
+}
+void ReportIoCalls(benchmark::State& state, const IoCalls& before) {
+  const IoCalls after = ThreadIoCalls();
+  const double n = static_cast<double>(state.iterations());
+  state.counters["reads_per_exchange"] = n > 0 ? (after.reads - before.reads) / n : 0;
+  state.counters["writes_per_exchange"] = n > 0 ? (after.writes - before.writes) / n : 0;
+}
+
 const std::string kBlockParameter = MakeCounted(std::string("\x01", 1));
 
 void BM_LinkExecuteReadBlock(benchmark::State& state) {
@@ -54,11 +77,18 @@ void BM_LinkExecuteReadBlock(benchmark::State& state) {
   device.port = port.get();
   std::string answer;
   ExecuteCommand(MakeCounted(std::string()), "select", &device, answer);
+  const IoCalls before = ThreadIoCalls();
   for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
     ExecuteCommand(kBlockParameter, "read block", &device, answer);
-    if (CountedData(answer).size() != 16) state.SkipWithError("no block");
+    if (CountedData(answer).size() != 16) {
+      std::fprintf(stderr, "DIAG size %zu gone %d ms %.1f\n", answer.size(), int(port->deviceGone),
+                   std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+      state.SkipWithError("no block");
+    }
     benchmark::DoNotOptimize(answer);
   }
+  ReportIoCalls(state, before);
 }
 BENCHMARK(BM_LinkExecuteReadBlock)->UseRealTime();
 
@@ -71,6 +101,7 @@ void BM_BareWritePollRead(benchmark::State& state) {
   }
   const std::string frame("\x02\x01\x03rb\x01\x13\x03", 8);  // read block 1, station 01h
   uint8_t buffer[300];
+  const IoCalls before = ThreadIoCalls();
   for (auto _ : state) {
     size_t written = 0;
     port.Write(AsBytes(frame), written);
@@ -86,6 +117,7 @@ void BM_BareWritePollRead(benchmark::State& state) {
     if (held != 21) state.SkipWithError("no block");
     benchmark::DoNotOptimize(buffer);
   }
+  ReportIoCalls(state, before);
 }
 BENCHMARK(BM_BareWritePollRead)->UseRealTime();
 

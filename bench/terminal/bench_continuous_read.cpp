@@ -3,6 +3,8 @@
 // arrived in order, the backlog in the port, the GUI thread's CPU time and its worst latency.
 //
 //   bench_continuous_read [seconds]      (default 60)
+//   bench_continuous_read --quiet [seconds]   the reader open on a quiet line: the GUI thread's
+//                                             CPU and wake-ups while the terminal polls
 #include <sys/ioctl.h>
 #include <time.h>
 
@@ -15,6 +17,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <string>
 #include <thread>
 
 #include "app/reader_session.h"
@@ -24,6 +28,29 @@
 #include "terminal/terminal_log_view.h"
 
 namespace {
+// Read system calls this thread has made (the kernel's count).
+long ThreadReadCalls() {
+  std::ifstream io("/proc/thread-self/io");
+  std::string key;
+  long value = 0;
+  while (io >> key >> value) {
+    if (key == "syscr:") return value;
+  }
+  return -1;
+}
+
+// Context switches of this thread: each one a wake-up after a wait, or a preemption.
+long ThreadSwitches() {
+  std::ifstream status("/proc/thread-self/status");
+  std::string key;
+  long total = 0;
+  while (status >> key) {
+    long value = 0;
+    if ((key == "voluntary_ctxt_switches:" || key == "nonvoluntary_ctxt_switches:") && status >> value) total += value;
+  }
+  return total;
+}
+
 double ThreadCpuSeconds() {
   timespec ts{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
@@ -34,7 +61,9 @@ double ThreadCpuSeconds() {
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  const int seconds = argc > 1 ? std::atoi(argv[1]) : 60;
+  const bool quiet = argc > 1 && std::string(argv[1]) == "--quiet";
+  const int argSeconds = quiet ? 2 : 1;
+  const int seconds = argc > argSeconds ? std::atoi(argv[argSeconds]) : 60;
 
   QTemporaryDir dir;
   qputenv("COMPORT_DIR", dir.path().toLocal8Bit());
@@ -59,6 +88,20 @@ int main(int argc, char** argv) {
   terminal.RefreshCommandList();
   terminal.show();
   terminal.StartPolling();
+
+  if (quiet) {
+    const double cpu0 = ThreadCpuSeconds();
+    const long switches0 = ThreadSwitches();
+    QTimer::singleShot(seconds * 1000, &app, &QApplication::quit);
+    app.exec();
+    const double cpu = ThreadCpuSeconds() - cpu0;
+    const long switches = ThreadSwitches() - switches0;
+    std::printf("quiet line, %d s: GUI thread CPU %.3f s (%.3f%% of one core), %.1f wake-ups a second\n", seconds,
+                cpu, 100.0 * cpu / seconds, switches / static_cast<double>(seconds));
+    terminal.StopPolling();
+    session.Close(0);
+    return 0;
+  }
 
   // Card numbers at the line rate: 10 bytes a line ("%08X\r\n"), 46080 bytes a second.
   constexpr int kBytesPerSecond = 460800 / 10;
@@ -108,6 +151,7 @@ int main(int argc, char** argv) {
     last = now;
     int pending = 0;
     if (session.Port() && ::ioctl(session.Port()->handle.Descriptor(), FIONREAD, &pending) == 0) {
+      pending += static_cast<int>(session.Port()->handle.Buffered());  // read, not yet parsed
       maxBacklog = std::max<long>(maxBacklog, pending);
       secondBacklog = std::max<long>(secondBacklog, pending);
     }
@@ -115,11 +159,13 @@ int main(int argc, char** argv) {
   probe.start(20);
 
   const double cpuStart = ThreadCpuSeconds();
+  const long readsStart = ThreadReadCalls();
   QTimer::singleShot(seconds * 1000, [&] { sending = false; });
   // Then up to 2 s for the rest to arrive.
   QTimer::singleShot(seconds * 1000 + 2000, &app, &QApplication::quit);
   app.exec();
   const double cpu = ThreadCpuSeconds() - cpuStart;
+  const long reads = ThreadReadCalls() - readsStart;
   sender.join();
 
   // Count the card numbers the log shows and check their order (a poll may bring several lines
@@ -139,6 +185,7 @@ int main(int argc, char** argv) {
               outOfOrder);
   std::printf("largest backlog in the port %ld bytes\n", maxBacklog);
   std::printf("GUI thread CPU %.2f s (%.0f%% of one core)\n", cpu, 100.0 * cpu / (seconds + 2));
+  std::printf("GUI thread read calls %ld (%.0f a second)\n", reads, reads / static_cast<double>(seconds + 2));
   std::printf("worst timer lateness %lld ms\n", static_cast<long long>(worstLate));
   std::printf("log document %zu bytes, view %d blocks\n", doc.size(), terminal.LogView()->document()->blockCount());
   terminal.StopPolling();

@@ -74,6 +74,11 @@ void ReaderSession::Close(int waitMs) {
   CloseReaderPort(port_);
 }
 
+void ReaderSession::CloseWithoutReset() {
+  DestroyReaderDevice(device_);
+  CloseReaderPort(port_);
+}
+
 bool ReaderSession::IsBootloader() const {
   return device_ && device_->versionText.rfind("Bootloader", 0) == 0;
 }

@@ -45,6 +45,9 @@ class ReaderSession {
                             const Progress& progress = {});
   // Resets the reader ("reset", or the raw "x" for family 0), waits waitMs, frees device and port.
   void Close(int waitMs = 350);
+  // Frees device and port without a reset: the reader is left as it is (for scripts that open
+  // it many times in a row).
+  void CloseWithoutReset();
 
   bool IsOpen() const { return port_ != nullptr; }
   CReaderPort* Port() const { return port_.get(); }

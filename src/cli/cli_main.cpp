@@ -58,6 +58,15 @@ int Opened(ReaderSession& session, OpenResult result, const CliOptions& options)
   return 0;
 }
 
+// Closes as the program does (reset and wait), or with --no-reset leaves the reader as it is.
+void CloseSession(ReaderSession& session, const CliOptions& options) {
+  if (options.noReset) {
+    session.CloseWithoutReset();
+  } else {
+    session.Close();
+  }
+}
+
 int OpenSession(ReaderSession& session, const CliOptions& options) {
   if (options.timeoutMs > 0) SetPortTimeout(nullptr, options.timeoutMs);
   return Opened(session, session.Open(options.port, options.Request()), options);
@@ -83,26 +92,26 @@ int Identify(const CliOptions& options) {
   ReaderSession session;
   if (const int rc = OpenSession(session, options)) return rc;
   PrintIdentity(session);
-  session.Close();
+  CloseSession(session, options);
   return 0;
 }
 
 // Readers of family 0 (Halyard 0, bootloader, unknown) have no register map.
-int RequireRegisterMap(ReaderSession& session) {
+int RequireRegisterMap(ReaderSession& session, const CliOptions& options) {
   if (session.ReaderFamily() != FamilyOther) return 0;
   std::cerr << "quillon-cli: this reader (" << session.VersionText() << ") has no register map\n";
-  session.Close();
+  CloseSession(session, options);
   return 4;
 }
 
 int Registers(const CliOptions& options) {
   ReaderSession session;
   if (const int rc = OpenSession(session, options)) return rc;
-  if (const int rc = RequireRegisterMap(session)) return rc;
+  if (const int rc = RequireRegisterMap(session, options)) return rc;
   const RegisterValues values = ReadAllRegisters(session.Device(), session.AsciiMode(), session.ReaderFamily());
   std::cout << RegisterListing(session.ReaderFamily(), values);
   std::cout.flush();
-  session.Close();
+  CloseSession(session, options);
   return 0;
 }
 
@@ -117,10 +126,10 @@ int Apply(const CliOptions& options) {
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   ReaderSession session;
   if (const int rc = OpenSession(session, options)) return rc;
-  if (const int rc = RequireRegisterMap(session)) return rc;
+  if (const int rc = RequireRegisterMap(session, options)) return rc;
   if (!ApplyRegisterSection(session.Device(), session.AsciiMode(), session.ReaderFamily(), text)) {
     std::cerr << "quillon-cli: " << options.settingsFile << " has no [Register] section\n";
-    session.Close();
+    CloseSession(session, options);
     return 1;
   }
   // The reset makes the reader take its new settings; it is found again by probing.
@@ -128,7 +137,7 @@ int Apply(const CliOptions& options) {
   reopen.manual = false;
   if (const int rc = ReopenSession(session, reopen)) return rc;
   PrintIdentity(session);
-  session.Close();
+  CloseSession(session, options);
   return 0;
 }
 
@@ -206,7 +215,7 @@ int Send(const CliOptions& options) {
     }
     std::cout.flush();
   }
-  session.Close();
+  CloseSession(session, options);
   return 0;
 }
 
@@ -240,7 +249,7 @@ int Listen(const CliOptions& options) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
   }
-  session.Close();
+  CloseSession(session, options);
   return 0;
 }
 

@@ -83,6 +83,8 @@ std::string CliUsage() {
          "  --timing               print the response time after each answer\n"
          "  --trace                print the bytes exchanged before each answer\n"
          "  --macro-file FILE      macros for send '\"NAME\"' (default Quillon.mac here)\n"
+         "  --no-reset             close without resetting the reader (and without the wait\n"
+         "                         after the reset): the reader is left as it is\n"
          "  --help, --version\n"
          "\n"
          "LINE is a terminal line: \"Command:Data (remark)\", for example \"read block:01\".\n"
@@ -161,6 +163,8 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options, 
       options.timing = true;
     } else if (a == "--trace") {
       options.trace = true;
+    } else if (a == "--no-reset") {
+      options.noReset = true;
     } else if (a == "ports") {
       options.command = CliCommand::Ports;
       haveCommand = true;

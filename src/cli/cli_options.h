@@ -19,6 +19,7 @@ struct CliOptions {
   bool broadcast = false;
   bool timing = false;
   bool trace = false;
+  bool noReset = false;  // close without resetting the reader
   int listenMs = 0;
   std::string macroFile = "Quillon.mac";  // in the current directory, as the terminal uses it
   std::vector<std::string> lines;

@@ -181,7 +181,16 @@ void Receive(CReaderPort* port, int timeoutMs, std::string& answer) {
   bool firstByte = true;
   for (;;) {
     uint8_t byte = 0;
-    const SerialStatus r = port->handle.ReadByte(byte);
+    SerialStatus r;
+    if (highRes && mode == ReadPoll && firstByte) {
+      // A poll that finds nothing waiting returns at once: the idle poll tick must never hold
+      // the GUI thread. Once bytes come, the rest of the answer gets the usual short waits.
+      port->handle.SetReadTimeout(0);
+      r = port->handle.ReadByteBuffered(byte);
+      port->handle.SetReadTimeout(10);
+    } else {
+      r = port->handle.ReadByteBuffered(byte);
+    }
     if (r != SerialStatus::Ok) {
       if (port->firstBytePending) TimerStopwatchAccumulate(port->timer);
       if (r == SerialStatus::Gone) {  // the device is gone: nothing more will come
@@ -301,13 +310,13 @@ void ResyncAscii(CReaderPort* port, int ms) {
     SetDriverTimeouts(port, 10);
     TimerStartCountdown(port->timer, ms);
     for (;;) {
-      const SerialStatus r = port->handle.ReadByte(byte);
+      const SerialStatus r = port->handle.ReadByteBuffered(byte);
       if (r == SerialStatus::Ok && byte == '?') break;
       if (r == SerialStatus::Gone || TimerCountdownExpired(port->timer)) break;
     }
   } else {
     SetDriverTimeouts(port, ms);
-    while (port->handle.ReadByte(byte) == SerialStatus::Ok && byte != '?') {
+    while (port->handle.ReadByteBuffered(byte) == SerialStatus::Ok && byte != '?') {
     }
   }
   PurgeInput(port, 100);

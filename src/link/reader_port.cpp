@@ -37,7 +37,7 @@ void PurgeInput(CReaderPort* port, int ms) {
     SetDriverTimeouts(port, ms);
     const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms + 2000);
     uint8_t byte = 0;
-    while (port->handle.ReadByte(byte) == SerialStatus::Ok && std::chrono::steady_clock::now() < limit) {
+    while (port->handle.ReadByteBuffered(byte) == SerialStatus::Ok && std::chrono::steady_clock::now() < limit) {
     }
   }
   port->receiveCount = 0;

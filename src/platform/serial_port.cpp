@@ -98,6 +98,7 @@ void SerialPort::Close() {
     ::close(fd_);
   }
   fd_ = -1;
+  inPos_ = inEnd_ = 0;
   device_.clear();
 }
 
@@ -133,28 +134,51 @@ SerialStatus SerialPort::WaitReadable(int ms) {
 
 SerialStatus SerialPort::ReadByte(uint8_t& byte) {
   size_t count = 0;
-  const SerialStatus status = ReadSome(std::span<uint8_t>(&byte, 1), count);
-  return status;
+  return ReadSome(std::span<uint8_t>(&byte, 1), count);
+}
+
+SerialStatus SerialPort::ReadByteBuffered(uint8_t& byte) {
+  if (fd_ < 0) return SerialStatus::Gone;
+  if (inPos_ == inEnd_) {
+    size_t count = 0;
+    inPos_ = inEnd_ = 0;
+    if (const SerialStatus status = ReadFromDriver(in_, count); status != SerialStatus::Ok) return status;
+    inEnd_ = count;
+  }
+  byte = in_[inPos_++];
+  return SerialStatus::Ok;
 }
 
 SerialStatus SerialPort::ReadSome(std::span<uint8_t> out, size_t& count) {
   count = 0;
   if (fd_ < 0) return SerialStatus::Gone;
   if (out.empty()) return SerialStatus::Ok;
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    ssize_t n;
-    do {
-      n = ::read(fd_, out.data(), out.size());
-    } while (n < 0 && errno == EINTR);
-    if (n > 0) {
-      count = static_cast<size_t>(n);
-      return SerialStatus::Ok;
-    }
-    if (n == 0) return SerialStatus::Gone;  // end of file: the device is gone
-    if (errno != EAGAIN && errno != EWOULDBLOCK) return SerialStatus::Gone;
-    if (attempt == 1 || readTimeoutMs_ == 0) break;
+  if (inPos_ < inEnd_) {
+    count = std::min(out.size(), inEnd_ - inPos_);
+    std::copy_n(in_.begin() + static_cast<std::ptrdiff_t>(inPos_), count, out.begin());
+    inPos_ += count;
+    return SerialStatus::Ok;
+  }
+  return ReadFromDriver(out, count);
+}
+
+SerialStatus SerialPort::ReadFromDriver(std::span<uint8_t> out, size_t& count) {
+  count = 0;
+  // A read that may wait asks poll() first: it is mostly called right after a command went out,
+  // when nothing can be waiting yet, so a read first would only cost a call that finds nothing.
+  if (readTimeoutMs_ > 0) {
     if (const SerialStatus waited = WaitReadable(readTimeoutMs_); waited != SerialStatus::Ok) return waited;
   }
+  ssize_t n;
+  do {
+    n = ::read(fd_, out.data(), out.size());
+  } while (n < 0 && errno == EINTR);
+  if (n > 0) {
+    count = static_cast<size_t>(n);
+    return SerialStatus::Ok;
+  }
+  if (n == 0) return SerialStatus::Gone;  // end of file: the device is gone
+  if (errno != EAGAIN && errno != EWOULDBLOCK) return SerialStatus::Gone;
   return SerialStatus::TimedOut;
 }
 
@@ -182,5 +206,6 @@ SerialStatus SerialPort::Write(std::span<const uint8_t> data, size_t& written) {
 }
 
 void SerialPort::DiscardInput() {
+  inPos_ = inEnd_ = 0;
   if (fd_ >= 0) ::tcflush(fd_, TCIFLUSH);
 }

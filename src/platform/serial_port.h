@@ -1,5 +1,6 @@
 #pragma once
 // A serial device opened for exclusive use: raw 8N1, no flow control, time-outs through poll().
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -46,20 +47,36 @@ class SerialPort {
   int ReadTimeout() const { return readTimeoutMs_; }
 
   // Reads one byte. Ok with the byte, TimedOut when none came within the read time-out, Gone
-  // when the device vanished. Never blocks longer than the read time-out.
+  // when the device vanished. Never blocks longer than the read time-out. Takes a byte left in
+  // the input buffer first; otherwise reads exactly one byte, so what follows stays in the
+  // driver (where a readiness notifier sees it).
   SerialStatus ReadByte(uint8_t& byte);
-  // Reads what is waiting, up to out.size() bytes, waiting up to the read time-out for the
-  // first. Ok with count >= 1, TimedOut with count 0, Gone when the device vanished.
+  // As ReadByte, but an empty input buffer is filled with everything waiting in one system call,
+  // so a byte-by-byte parser costs one read per arrival rather than one per byte. Bytes left in
+  // the buffer are not visible to poll() on the descriptor: see Buffered().
+  SerialStatus ReadByteBuffered(uint8_t& byte);
+  // Reads what is waiting (buffered bytes first), up to out.size() bytes, waiting up to the read
+  // time-out for the first. Ok with count >= 1, TimedOut with count 0, Gone when the device vanished.
   SerialStatus ReadSome(std::span<uint8_t> out, size_t& count);
+  // Bytes already taken from the driver and not yet read.
+  size_t Buffered() const { return inEnd_ - inPos_; }
   // Writes all bytes, waiting at most 10 ms per byte for the line to drain. Ok when all went
   // out; otherwise TimedOut or Gone, with `written` telling how many did.
   SerialStatus Write(std::span<const uint8_t> data, size_t& written);
-  // Discards what the driver holds in its input queue.
+  // Discards what the driver holds in its input queue, and the input buffer.
   void DiscardInput();
 
  private:
   // Waits up to ms for input; a signal does not cut the wait short.
   SerialStatus WaitReadable(int ms);
+  // One read of what is waiting, after waiting up to the read time-out when nothing is.
+  SerialStatus ReadFromDriver(std::span<uint8_t> out, size_t& count);
+
+  // Large enough for everything a 460800-baud line delivers between two 10 ms polls.
+  static constexpr size_t kInputBufferSize = 4096;
+  std::array<uint8_t, kInputBufferSize> in_{};
+  size_t inPos_ = 0;
+  size_t inEnd_ = 0;
 
   int fd_ = -1;
   int readTimeoutMs_ = 0;

@@ -1,5 +1,7 @@
 #include "terminal/dialog_terminal.h"
 
+#include <QSocketNotifier>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -300,20 +302,52 @@ void CDialogTerminal::SetToolTips() {
 void CDialogTerminal::StopPolling() {
   polling_ = false;
   pollTimer_.stop();
+  arrival_.reset();
 }
 
 void CDialogTerminal::StartPolling() {
   polling_ = true;
-  pollTimer_.start(kPollMs);
+  Reschedule();
 }
+
+bool CDialogTerminal::TickNeeded() {
+  // Without a reader a tick has nothing to collect or send; it only lets the LED fall back.
+  return engine_.ReaderOpen() || engine_.Led() != LedIcon::Idle;
+}
+
+void CDialogTerminal::Reschedule() {
+  if (!polling_ || !TickNeeded()) {
+    // No timer runs while no reader is open: the shell calls StartPolling again after every open.
+    pollTimer_.stop();
+    arrival_.reset();
+    return;
+  }
+  const int descriptor = engine_.PortDescriptor();
+  if (descriptor >= 0 && engine_.Quiet()) {
+    // A quiet line: no 10 ms wake-ups; the next tick comes when the reader sends something.
+    pollTimer_.stop();
+    if (!arrival_ || arrival_->socket() != descriptor) {
+      arrival_ = std::make_unique<QSocketNotifier>(descriptor, QSocketNotifier::Read);
+      connect(arrival_.get(), &QSocketNotifier::activated, this, [this] {
+        arrival_->setEnabled(false);
+        if (!pollTimer_.isActive()) pollTimer_.start(0);
+      });
+    }
+    arrival_->setEnabled(true);
+    return;
+  }
+  if (arrival_) arrival_->setEnabled(false);
+  if (!pollTimer_.isActive()) pollTimer_.start(kPollMs);
+}
+
+bool CDialogTerminal::WaitsForArrival() const { return arrival_ && arrival_->isEnabled(); }
 
 void CDialogTerminal::OnTick() {
   pollTimer_.stop();
   engine_.Tick();
+  // Sync sets the next tick, counted from the end of this one, so ticks never overlap; a reset
+  // inside the tick may have stopped and restarted polling meanwhile.
   Sync();
-  // Counted from the end of this tick, so ticks never overlap; a reset inside the tick may have
-  // stopped and restarted polling meanwhile.
-  if (polling_) pollTimer_.start(kPollMs);
 }
 
 void CDialogTerminal::ApplyCommandList(const CommandListState& state) {
@@ -380,6 +414,8 @@ void CDialogTerminal::Sync() {
   }
   SyncChecks();
   log_->Render(engine_.log);
+  // Whatever the user or the tick started (a send, a loop, the LED) brings the timer back.
+  Reschedule();
 }
 
 void CDialogTerminal::OnSendData() {
@@ -450,6 +486,7 @@ void CDialogTerminal::Serialize(CSettingsArchive& archive) {
     // running loop, or the boxes would not tell what the terminal does.
     if (engine_.options.debugOutput != before.debugOutput) engine_.DebugOutputChanged(engine_.options.debugOutput);
     if (before.loop && !engine_.options.loop) engine_.LoopUnchecked();
+    engine_.log.SetLimit(static_cast<size_t>(engine_.options.logLimit));
     Sync();
   }
 }

@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QTimer>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "widgets/terminal_services.h"
@@ -15,6 +16,7 @@ class QGroupBox;
 class QLabel;
 class QPushButton;
 class QRadioButton;
+class QSocketNotifier;
 class CTerminalLogView;
 class ReaderSession;
 
@@ -33,7 +35,13 @@ class CDialogTerminal : public QDialog, public TerminalServices {
   void LogAnswer(const std::string& text, bool binary, int colour) override;
   void Serialize(CSettingsArchive& archive) override;
 
+  // Polling is wanted (between StartPolling and StopPolling).
   bool IsPolling() const { return polling_; }
+  // The poll timer is set: only while polling is wanted and a reader is open, and not while the
+  // line is quiet.
+  bool PollTimerActive() const { return pollTimer_.isActive(); }
+  // Waiting for the reader to send, with no timer: the line is quiet.
+  bool WaitsForArrival() const;
   TerminalEngine& Engine() { return engine_; }
   CTerminalLogView* LogView() const { return log_; }
   const std::string& MacroFilePath() const { return macroFilePath_; }
@@ -48,6 +56,10 @@ class CDialogTerminal : public QDialog, public TerminalServices {
   void BuildControls();
   void SetToolTips();
   void OnTick();
+  bool TickNeeded();
+  // Sets the next tick: the 10 ms timer while there is something to do, a wait for the reader's
+  // next byte while the line is quiet, nothing while polling is stopped or no reader is open.
+  void Reschedule();
   void OnSendData();
   void OnQuickCommand(const char* name);
   void OnHighspeedSelect();
@@ -64,6 +76,7 @@ class CDialogTerminal : public QDialog, public TerminalServices {
   std::string macroFilePath_;
   bool macroFileReadable_ = true;  // false: the file exists but could not be read; never save over it
   QTimer pollTimer_;
+  std::unique_ptr<QSocketNotifier> arrival_;
   bool polling_ = false;
 
   QPushButton* select_ = nullptr;

@@ -165,23 +165,29 @@ void RtfSubsetRenderer::Feed(std::string_view part, std::vector<RtfPiece>& out) 
   Flush(out);
 }
 
-bool LogRenderTracker::Update(const std::string& document, uint64_t generation, std::vector<RtfPiece>& out) {
+bool LogRenderTracker::Update(const std::string& document, uint64_t generation, std::vector<RtfPiece>& out,
+                              int64_t shift, size_t keptStart) {
   bool cleared = false;
+  bool fresh = false;
   if (!started_ || generation != generation_) {
     cleared = started_;
     renderer_.Reset();
-    offset_ = 0;
+    offset_ = shift;
     generation_ = generation;
     started_ = true;
+    fresh = true;
   }
-  // Everything before the closing "}" stays as it is while the document grows.
-  const size_t end = document.empty() ? 0 : document.size() - 1;
-  if (end < offset_) {  // shrank without a new generation: start again
+  // Everything before the closing "}" stays as it is while the document grows; a trim at the top
+  // moves it by shift but leaves it as it is from keptStart on.
+  const auto end = static_cast<int64_t>(document.empty() ? 0 : document.size() - 1);
+  int64_t at = offset_ - shift;
+  if (!fresh && (at < static_cast<int64_t>(keptStart) || at > end)) {
+    // Changed where this view had not got to (or shrank without a new generation): start again.
     renderer_.Reset();
-    offset_ = 0;
+    at = 0;
     cleared = true;
   }
-  renderer_.Feed(std::string_view(document).substr(offset_, end - offset_), out);
-  offset_ = end;
+  renderer_.Feed(std::string_view(document).substr(static_cast<size_t>(at), static_cast<size_t>(end - at)), out);
+  offset_ = end + shift;
   return cleared;
 }

@@ -52,14 +52,17 @@ class RtfSubsetRenderer {
 };
 
 // Follows a growing log document: each Update hands the renderer only what was appended since
-// the last call. Returns true when the document was cleared (the view starts afresh).
+// the last call. Returns true when the document was cleared (the view starts afresh). A document
+// trimmed at its top gives shift (how far its bytes moved towards the start) and keptStart (from
+// where it is unchanged); a trim of what the view has not yet rendered starts it afresh too.
 class LogRenderTracker {
  public:
-  bool Update(const std::string& document, uint64_t generation, std::vector<RtfPiece>& out);
+  bool Update(const std::string& document, uint64_t generation, std::vector<RtfPiece>& out, int64_t shift = 0,
+              size_t keptStart = 0);
 
  private:
   RtfSubsetRenderer renderer_;
   uint64_t generation_ = 0;
-  size_t offset_ = 0;
+  int64_t offset_ = 0;  // how far the renderer has got, as an offset in the untrimmed document
   bool started_ = false;
 };

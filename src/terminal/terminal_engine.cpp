@@ -239,6 +239,20 @@ void TerminalEngine::FetchTrace() {
   if (!trace.empty()) log.LogAnswer(trace, false, ColourGrey);
 }
 
+bool TerminalEngine::ReaderOpen() const { return session_.IsOpen(); }
+
+int TerminalEngine::PortDescriptor() const {
+  const CReaderPort* port = session_.IsOpen() ? session_.Port() : nullptr;
+  return port != nullptr ? port->handle.Descriptor() : -1;
+}
+
+bool TerminalEngine::Quiet() const {
+  if (!session_.IsOpen() || IsActive() || led_ != LedIcon::Idle || !lastPollEmpty_) return false;
+  const CReaderPort* port = session_.Port();
+  return port != nullptr && port->handle.IsOpen() && !port->deviceGone && port->handle.Buffered() == 0 &&
+         port->trace.empty();
+}
+
 void TerminalEngine::Tick() {
   if (session_.IsOpen()) {
     if (!IsActive()) {
@@ -246,15 +260,18 @@ void TerminalEngine::Tick() {
       // every receive call waits for the next bytes.
       const auto start = std::chrono::steady_clock::now();
       std::string answer;
+      lastPollEmpty_ = false;
       for (int i = 0; i < kMaxAnswersPerTick && std::chrono::steady_clock::now() - start < kPollBudget; ++i) {
         answer.clear();
         ReceiveAnswer(Device(), answer);
+        lastPollEmpty_ = answer.empty();
         if (answer.empty() || !session_.IsOpen()) break;
         ShowArrival();
         ledCounter_ = 0;
         LogReceived(answer);
       }
     } else {
+      lastPollEmpty_ = false;
       if (options.logTiming) {
         TimedExchange(pendingCommand_, pendingData_);
       } else {

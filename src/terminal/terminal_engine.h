@@ -56,6 +56,13 @@ class TerminalEngine {
 
   // One polling tick.
   void Tick();
+  bool ReaderOpen() const;
+  // Nothing for the next tick to do until the reader sends something: a reader is open, no loop
+  // or macro runs, the LED is back to idle, the last poll found nothing, no received byte waits
+  // unparsed and no trace waits to be logged.
+  bool Quiet() const;
+  // The open port's descriptor, -1 when none.
+  int PortDescriptor() const;
 
   // After every open or close (and at set-up): rebuilds the list and stops any loop or macro.
   CommandListState RefreshCommandList();
@@ -123,4 +130,5 @@ class TerminalEngine {
   uint8_t lastAddress_ = 0xFF;
   LedIcon led_ = LedIcon::Idle;
   int ledCounter_ = 0;
+  bool lastPollEmpty_ = false;
 };

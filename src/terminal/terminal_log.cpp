@@ -1,5 +1,6 @@
 #include "terminal/terminal_log.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "common/reader_buffer.h"
@@ -24,7 +25,25 @@ void AppendHexByte(std::string& out, uint8_t byte, const char* format) {
   std::snprintf(buffer, sizeof buffer, format, static_cast<unsigned>(byte));
   out += buffer;
 }
+
+// Paragraph breaks that EscapeLogText writes for a text: one per CR LF.
+uint32_t LineBreaks(std::string_view text) {
+  uint32_t n = 0;
+  for (size_t i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] == '\r' && text[i + 1] == '\n') {
+      ++n;
+      ++i;
+    }
+  }
+  return n;
+}
+
+constexpr size_t kHeaderEnd = kInitialLogDocument.size() - 1;  // where the first entry goes
 }  // namespace
+
+std::string DroppedEntriesText(uint64_t dropped) {
+  return std::to_string(dropped) + " earlier entries were dropped.";
+}
 
 std::string EscapeLogText(std::string_view text) {
   std::string out;
@@ -70,6 +89,11 @@ std::string FormatResponseTime(double ms) {
 }
 
 void TerminalLog::AppendLogFragment(std::string_view text, int colour, bool newParagraph, bool endLine) {
+  if (newParagraph || entries_.empty()) {
+    if (entries_.size() >= limit_) Trim();
+    entries_.push_back(Entry{static_cast<int64_t>(document_.size() - 1) + shift_, lastColour_, 0});
+  }
+  entries_.back().paragraphs += LineBreaks(text) + (endLine ? 1 : 0);
   document_.pop_back();  // the closing "}"
   if (newParagraph) document_ += "\\pard";
   colour = NormalisedColour(colour);
@@ -101,8 +125,35 @@ void TerminalLog::LogAnswer(std::string_view text, bool binary, int colour, int 
   AppendLogFragment(FormatBinaryAnswer(text, form), colour, false, true);
 }
 
+void TerminalLog::Trim() {
+  // A tenth of the limit at a time: the document is rewritten once per that many entries, never
+  // once per entry.
+  const size_t chunk = std::max<size_t>(1, limit_ / 10);
+  const size_t drop = std::min(entries_.size(), std::max(entries_.size() + 1 - limit_, chunk));
+  uint64_t paragraphs = trims_ > 0 ? 1 : 0;  // the remark line it replaces
+  for (size_t i = 0; i < drop; ++i) paragraphs += entries_[i].paragraphs;
+  const bool all = drop == entries_.size();
+  const size_t cut = all ? document_.size() - 1 : static_cast<size_t>(entries_[drop].start - shift_);
+  const int colourAfter = all ? lastColour_ : entries_[drop].colourBefore;
+
+  dropped_ += drop;
+  std::string remark = "\\pard\\cf5 " + EscapeLogText(DroppedEntriesText(dropped_)) + "\\par";
+  // The first kept entry may rely on a colour set before it.
+  if (colourAfter >= 0 && colourAfter != ColourGreen) remark += ColourWord(colourAfter);
+  document_.replace(kHeaderEnd, cut - kHeaderEnd, remark);
+  shift_ += static_cast<int64_t>(cut - kHeaderEnd) - static_cast<int64_t>(remark.size());
+  keptStart_ = kHeaderEnd + remark.size();
+  entries_.erase(entries_.begin(), entries_.begin() + static_cast<std::ptrdiff_t>(drop));
+  droppedParagraphs_ += paragraphs;
+  ++trims_;
+}
+
 void TerminalLog::ClearLog() {
   document_ = kInitialLogDocument;
   lastColour_ = -1;
   ++generation_;
+  entries_.clear();
+  dropped_ = trims_ = droppedParagraphs_ = 0;
+  keptStart_ = kHeaderEnd;
+  shift_ = 0;
 }

@@ -1,7 +1,11 @@
 #pragma once
-// The terminal's log: one RTF document string that only ever grows at its end (until cleared).
-// The view renders the appended part; "Save Log..." writes the string as it stands.
+// The terminal's log: one RTF document string that grows at its end (until cleared). It keeps at
+// most a set number of entries: past the limit the oldest go in one large chunk, and one remark
+// line at the top says how many were dropped. The view renders the appended part and follows the
+// trims; "Save Log..." writes the string as it stands.
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 
@@ -22,6 +26,11 @@ enum LogColour : int {
 
 inline constexpr std::string_view kNoAnswerText = "No answer received within timeout. Increase timeout.";
 inline constexpr std::string_view kLogTimingNote = "Log Timing only works within the Terminal.";
+
+inline constexpr size_t kDefaultLogLimit = 200000;
+
+// The remark line that stands for the dropped entries: "N earlier entries were dropped."
+std::string DroppedEntriesText(uint64_t dropped);
 
 // Text as RTF body text: "\r\n" becomes a paragraph break; "\", "{", "}" are escaped and every
 // byte outside printable ASCII is written as \'hh, so nothing a reader sends can break the document.
@@ -56,9 +65,41 @@ class TerminalLog {
   // Changes with every ClearLog, so a view knows to start again.
   uint64_t Generation() const { return generation_; }
 
+  // At most this many entries are kept (at least 1). A lower limit takes effect with the next entry.
+  void SetLimit(size_t entries) { limit_ = entries < 1 ? 1 : entries; }
+  size_t Limit() const { return limit_; }
+  size_t EntryCount() const { return entries_.size(); }
+  // Entries dropped since the log was last cleared.
+  uint64_t DroppedEntries() const { return dropped_; }
+
+  // For a view that follows the document as it changes. Trims() counts the trims since the last
+  // clear; DroppedParagraphs() the paragraphs (lines) they took from the top, the replaced remark
+  // lines included. Before KeptStart() stand the header and the remark line; from there on, the
+  // kept entries, unchanged by trims. A byte at offset p of the document stood at p + Shift() in
+  // the document as it grew.
+  uint64_t Trims() const { return trims_; }
+  uint64_t DroppedParagraphs() const { return droppedParagraphs_; }
+  size_t KeptStart() const { return keptStart_; }
+  int64_t Shift() const { return shift_; }
+
  private:
+  struct Entry {
+    int64_t start;     // offset in the grown document (offset in document_ + shift_)
+    int colourBefore;  // the colour in force where the entry begins
+    uint32_t paragraphs;
+  };
+  // Makes room for one more entry by dropping the oldest ones in one chunk.
+  void Trim();
+
   std::string document_;
   int lastColour_ = -1;
   std::string pendingRemark_;
   uint64_t generation_ = 0;
+  size_t limit_ = kDefaultLogLimit;
+  std::deque<Entry> entries_;
+  uint64_t dropped_ = 0;
+  uint64_t trims_ = 0;
+  uint64_t droppedParagraphs_ = 0;
+  size_t keptStart_ = kInitialLogDocument.size() - 1;
+  int64_t shift_ = 0;
 };

@@ -35,17 +35,9 @@ CTerminalLogView::CTerminalLogView(QWidget* parent) : QTextEdit(parent) {
   document()->setUndoRedoEnabled(false);
 }
 
-void CTerminalLogView::Render(const TerminalLog& log) {
-  log_ = &log;
-  pieces_.clear();
-  const bool cleared = tracker_.Update(log.Document(), log.Generation(), pieces_);
-  if (cleared) clear();
-  if (pieces_.empty()) return;
-  QTextCursor cursor(document());
-  cursor.movePosition(QTextCursor::End);
-  cursor.beginEditBlock();
+void CTerminalLogView::InsertPieces(QTextCursor& cursor, const std::vector<RtfPiece>& pieces) {
   QTextCharFormat format;
-  for (const RtfPiece& piece : pieces_) {
+  for (const RtfPiece& piece : pieces) {
     if (piece.kind == RtfPiece::Kind::Paragraph) {
       cursor.insertBlock();
     } else {
@@ -53,6 +45,49 @@ void CTerminalLogView::Render(const TerminalLog& log) {
       cursor.insertText(Displayable(piece.text), format);
     }
   }
+}
+
+bool CTerminalLogView::FollowTrim(const TerminalLog& log) {
+  // The lines the log dropped since the last update go from the top in one edit, and the remark
+  // line that counts them takes their place.
+  const uint64_t lines = log.DroppedParagraphs() - shownDroppedParagraphs_;
+  QTextCursor cursor(document());
+  cursor.movePosition(QTextCursor::Start);
+  if (lines >= static_cast<uint64_t>(document()->blockCount()) ||
+      !cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor, static_cast<int>(lines))) {
+    return false;
+  }
+  cursor.beginEditBlock();
+  cursor.removeSelectedText();
+  RtfSubsetRenderer head;
+  std::vector<RtfPiece> remark;
+  head.Feed(std::string_view(log.Document()).substr(0, log.KeptStart()), remark);
+  // The remark line's closing paragraph mark may be held back as the last control word.
+  if (remark.empty() || remark.back().kind != RtfPiece::Kind::Paragraph) remark.push_back(RtfPiece{RtfPiece::Kind::Paragraph, {}, {}});
+  InsertPieces(cursor, remark);
+  cursor.endEditBlock();
+  return true;
+}
+
+void CTerminalLogView::Render(const TerminalLog& log) {
+  log_ = &log;
+  pieces_.clear();
+  bool cleared = tracker_.Update(log.Document(), log.Generation(), pieces_, log.Shift(), log.KeptStart());
+  if (!cleared && rendered_ && log.Trims() != shownTrims_ && !FollowTrim(log)) {
+    tracker_ = LogRenderTracker();
+    pieces_.clear();
+    tracker_.Update(log.Document(), log.Generation(), pieces_, log.Shift(), log.KeptStart());
+    cleared = true;
+  }
+  if (cleared) clear();
+  rendered_ = true;
+  shownTrims_ = log.Trims();
+  shownDroppedParagraphs_ = log.DroppedParagraphs();
+  if (pieces_.empty()) return;
+  QTextCursor cursor(document());
+  cursor.movePosition(QTextCursor::End);
+  cursor.beginEditBlock();
+  InsertPieces(cursor, pieces_);
   cursor.endEditBlock();
   // The caret goes to the start of the last line, which brings the end of the log into view.
   cursor.movePosition(QTextCursor::StartOfBlock);

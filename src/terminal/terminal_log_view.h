@@ -25,8 +25,15 @@ class CTerminalLogView : public QTextEdit {
 
  private:
   void SaveLogAs();
+  void InsertPieces(QTextCursor& cursor, const std::vector<RtfPiece>& pieces);
+  // Takes the lines the log dropped from the top and shows its new remark line; false when the
+  // view does not hold them (it then renders the log afresh).
+  bool FollowTrim(const TerminalLog& log);
 
   const TerminalLog* log_ = nullptr;
   LogRenderTracker tracker_;
   std::vector<RtfPiece> pieces_;
+  bool rendered_ = false;
+  uint64_t shownTrims_ = 0;
+  uint64_t shownDroppedParagraphs_ = 0;
 };

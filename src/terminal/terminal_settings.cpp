@@ -11,6 +11,7 @@ std::string WriteTerminalSection(const TerminalOptions& o) {
       .Int("HideRemarks", o.hideRemarks ? 1 : 0)
       .Int("AutomaticSend", o.automaticSend ? 1 : 0)
       .Int("HighSpeedSelect", o.highSpeedSelect)
+      .Int("LogLimit", o.logLimit)
       .Finish();
 }
 
@@ -28,6 +29,8 @@ void ApplySection(const settings::Section& section, TerminalOptions& options) {
   flag("AutomaticSend", options.automaticSend);
   int rate = 0;
   if (section.Int("HighSpeedSelect", rate)) options.highSpeedSelect = (rate >= 1 && rate <= 3) ? rate : 0;
+  int limit = 0;
+  if (section.Int("LogLimit", limit) && limit >= 1) options.logLimit = limit;
 }
 }  // namespace
 

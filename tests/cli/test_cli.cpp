@@ -222,6 +222,31 @@ TEST_F(CliTest, ListenPrintsContinuousRead) {
   EXPECT_FALSE(first.empty());
 }
 
+// Closing resets the reader ("x" in ASCII) unless --no-reset leaves it as it is; the answers are
+// the same either way.
+TEST_F(CliTest, NoResetClosesWithoutTheReset) {
+  const std::string rx = dir_ + "/rx.log";
+  StartSim({"--family", "gimlet2", "--protocol", "ascii", "--baud", "9600", "--log", rx});
+  const std::regex reset("\\|x\\|");
+  struct Case {
+    std::vector<std::string> args;
+    bool resets;
+  };
+  for (const Case& c : {Case{{"--manual", "9600", "ascii", "--no-reset", "send", "version"}, false},
+                        Case{{"--manual", "9600", "ascii", "send", "version"}, true}}) {
+    const size_t before = ReadFile(rx).size();  // the simulator appends to its log
+    const Result r = Cli(c.args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "Gimlet 2.x\n");
+    const std::string heard = ReadFile(rx).substr(before);
+    // Opening itself may send "x" while it identifies the reader; what counts is after "version".
+    const size_t version = heard.rfind("|v|");
+    ASSERT_NE(version, std::string::npos) << heard;
+    EXPECT_EQ(std::regex_search(heard.substr(version), reset), c.resets) << heard;
+  }
+  EXPECT_NE(Cli({"--help"}).out.find("--no-reset"), std::string::npos);
+}
+
 TEST_F(CliTest, PortsAndFailures) {
   StartSim({"--family", "gimlet2"});
   Result r = Cli({"ports"});

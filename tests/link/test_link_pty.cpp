@@ -167,6 +167,35 @@ TEST_F(LinkPty, PollModeCollectsWaitingLinesAndFrames) {
   EXPECT_EQ(Collect(binary.get()), MakeCounted(Bytes({8})));
 }
 
+// The idle poll tick must not hold the GUI thread: with nothing waiting, a Poll receive ends at
+// its first read instead of waiting for a byte that comes a few milliseconds later. That byte is
+// then taken whole by the next poll. A few tries, so a busy machine's scheduling cannot decide it.
+TEST_F(LinkPty, PollModeReturnsAtOnceWithNothingWaiting) {
+  SetPortTimeout(nullptr, 300);
+  for (uint8_t protocol : {ProtocolAscii, ProtocolBinary}) {
+    ReaderPortPtr port = OpenManual(protocol);
+    ASSERT_TRUE(port);
+    SetReadMode(port.get(), ReadPoll);
+    const std::string bytes = protocol == ProtocolAscii ? std::string("L\r\n") : Bytes({2, 0, 1, 7, 6, 3});
+    const std::string expected = protocol == ProtocolAscii ? std::string("L") : MakeCounted(Bytes({7}));
+    bool returnedEmpty = false;
+    for (int attempt = 0; attempt < 3 && !returnedEmpty; ++attempt) {
+      std::thread late([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(4));
+        line.Send(bytes);
+      });
+      const std::string first = Collect(port.get());
+      late.join();
+      returnedEmpty = first.empty();
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      const std::string next = returnedEmpty ? Collect(port.get()) : first;
+      EXPECT_EQ(next, expected) << "protocol " << int(protocol);
+    }
+    EXPECT_TRUE(returnedEmpty) << "protocol " << int(protocol);
+    port.reset();
+  }
+}
+
 TEST_F(LinkPty, RawModeTakesBytesUnframed) {
   ReaderPortPtr port = OpenManual(ProtocolAscii);
   ASSERT_TRUE(port);

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "terminal/rtf_renderer.h"
 #include "terminal/terminal_log.h"
 
 namespace {
@@ -121,4 +122,74 @@ TEST(TerminalLog, EscapingCoversEveryByteOutsidePrintableAscii) {
 TEST(TerminalLog, ResponseTimeFormat) {
   EXPECT_EQ(FormatResponseTime(12.345), "(12.35 ms)");
   EXPECT_EQ(FormatResponseTime(0.5), "(0.50 ms)");
+}
+
+namespace {
+// The i-th entry of a long session: colours change now and then (so an entry may rely on the
+// colour of the one before it), some carry a remark, some are binary or span two lines.
+void LogNumbered(TerminalLog& log, int i) {
+  const std::string n = std::to_string(i);
+  if (i % 7 == 0) log.SetPendingRemark("(r" + n + ")");
+  if (i % 5 == 0) {
+    log.LogAnswer(Counted("\x01" + n), true, ColourBlack);
+  } else if (i % 11 == 0) {
+    log.LogAnswer("L" + n + "\r\nM" + n, false, ColourGrey);
+  } else {
+    log.LogAnswer("E" + n, false, i % 3 == 0 ? ColourRed : ColourBlack);
+  }
+}
+
+std::vector<RtfPiece> Render(const std::string& document) {
+  RtfSubsetRenderer renderer;
+  std::vector<RtfPiece> out;
+  renderer.Feed(document, out);
+  return out;
+}
+}  // namespace
+
+// Past the limit the oldest entries go a chunk at a time; the newest stay exactly as they were
+// shown (colours included), below one remark line that counts the dropped ones.
+TEST(TerminalLog, LimitDropsTheOldestInChunksAndKeepsTheNewest) {
+  constexpr int kLimit = 100;
+  constexpr int kTotal = 1234;
+  TerminalLog log;
+  log.SetLimit(kLimit);
+  for (int i = 0; i < kTotal; ++i) {
+    LogNumbered(log, i);
+    ASSERT_LE(log.EntryCount(), static_cast<size_t>(kLimit));
+    ASSERT_EQ(log.EntryCount() + log.DroppedEntries(), static_cast<uint64_t>(i + 1));
+  }
+  EXPECT_GT(log.DroppedEntries(), 0u);
+  // Amortised: one rewrite per at least a tenth of the limit, never one per entry.
+  EXPECT_LE(log.Trims() * (kLimit / 10), log.DroppedEntries());
+
+  // What the trimmed document shows: the remark line in green, then the same as a log that only
+  // ever held the kept entries.
+  TerminalLog kept;
+  kept.SetLimit(kTotal);
+  for (int i = kTotal - static_cast<int>(log.EntryCount()); i < kTotal; ++i) LogNumbered(kept, i);
+  std::vector<RtfPiece> expected = Render(kept.Document());
+  const std::string remark = std::to_string(log.DroppedEntries()) + " earlier entries were dropped.";
+  expected.insert(expected.begin(), {RtfPiece{RtfPiece::Kind::Text, remark, {0, 128, 0}},
+                                     RtfPiece{RtfPiece::Kind::Paragraph, {}, {}}});
+  EXPECT_EQ(Render(log.Document()), expected);
+  EXPECT_EQ(log.Document().find("earlier entries"), log.Document().rfind("earlier entries"));  // one remark line
+
+  // A lower limit takes effect with the next entry; Clear View starts afresh.
+  log.SetLimit(10);
+  LogNumbered(log, kTotal);
+  EXPECT_LE(log.EntryCount(), 10u);
+  log.ClearLog();
+  EXPECT_EQ(log.Document(), kInitialLogDocument);
+  EXPECT_EQ(log.DroppedEntries(), 0u);
+}
+
+TEST(TerminalLog, LimitOfOneKeepsOnlyTheLastEntry) {
+  TerminalLog log;
+  log.SetLimit(0);  // taken as 1
+  log.LogAnswer("first", false, ColourRed);
+  log.LogAnswer("second", false, ColourRed);
+  log.LogAnswer("third", false, ColourRed);
+  EXPECT_EQ(log.EntryCount(), 1u);
+  EXPECT_EQ(Body(log), "\\pard\\cf5 2 earlier entries were dropped.\\par\\cf4\\pard\\cf5 \\cf4 third\\par");
 }

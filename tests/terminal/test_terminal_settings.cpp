@@ -11,12 +11,12 @@ TEST(TerminalSettings, WritesTheSectionExactly) {
   o.highSpeedSelect = 2;
   EXPECT_EQ(WriteTerminalSection(o),
             "[Terminal]\r\nLogTiming = 1\r\nDebugOutput = 0\r\nBroadcast = 0\r\nLoop = 1\r\n"
-            "HideRemarks = 0\r\nAutomaticSend = 1\r\nHighSpeedSelect = 2\r\n\r\n");
+            "HideRemarks = 0\r\nAutomaticSend = 1\r\nHighSpeedSelect = 2\r\nLogLimit = 200000\r\n\r\n");
 }
 
 TEST(TerminalSettings, RoundTripAmongOtherSections) {
   for (int rate = 0; rate < 4; ++rate) {
-    TerminalOptions o{true, false, true, false, true, false, rate};
+    TerminalOptions o{true, false, true, false, true, false, rate, 1000 + rate};
     const std::string file = "[Register]\r\nRegister_0_0 = 01\r\n\r\n" + WriteTerminalSection(o) +
                              "[JewelTag]\r\nLoop = 0\r\n\r\n";
     TerminalOptions back{false, true, false, true, false, true, -1};
@@ -39,6 +39,8 @@ TEST(TerminalSettings, ReadingRules) {
   rate106.highSpeedSelect = 0;
   TerminalOptions rate212;
   rate212.highSpeedSelect = 1;
+  TerminalOptions limit5000;
+  limit5000.logLimit = 5000;
   const std::vector<Case> cases = {
       {"only loop", "[terminal]\r\nloop=1\r\n", loopOnly},
       {"blanks anywhere", "[ Ter minal ]\r\nLog Timing = 1\r\n\r\n", timingOnly},
@@ -51,6 +53,9 @@ TEST(TerminalSettings, ReadingRules) {
        "[Terminal]\r\nLogTiming = \r\nLoop = 1\r\n", loopOnly},
       {"ends in brackets", "[Terminal]]]]", TerminalOptions{}},
       {"unknown keys skipped", "[Terminal]\r\nColour = 5\r\nLoop = 1\r\n", loopOnly},
+      {"log limit", "[Terminal]\r\nLogLimit = 5000\r\n", limit5000},
+      {"log limit 0 ignored", "[Terminal]\r\nLogLimit = 0\r\nLoop = 1\r\n", loopOnly},
+      {"negative log limit ignored", "[Terminal]\r\nLogLimit = -3\r\n", TerminalOptions{}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

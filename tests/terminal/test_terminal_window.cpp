@@ -1,5 +1,6 @@
 // The terminal window driven like a user would, against a simulated reader over a real pty.
 #include <QCheckBox>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QComboBox>
@@ -23,6 +24,7 @@
 #include "terminal/dialog_terminal.h"
 #include "terminal/led_icons.h"
 #include "terminal/macro_definitions.h"
+#include "terminal/terminal_log.h"
 #include "terminal/terminal_log_view.h"
 
 namespace {
@@ -328,6 +330,43 @@ class TerminalWindowTest : public QObject {
     QCOMPARE(Count(Doc(), "3A5C8101"), after);
   }
 
+  void pollTimerRunsOnlyWhileAReaderIsOpen() {
+    QVERIFY(term_->IsPolling());
+    QVERIFY(term_->PollTimerActive() || term_->WaitsForArrival());
+    // A quiet line: no timer, a wait for the reader's next byte instead.
+    QTRY_VERIFY(term_->WaitsForArrival());
+    QVERIFY(!term_->PollTimerActive());
+    CloseReader();
+    QVERIFY(term_->IsPolling());
+    // Once the LED has fallen back no timer is left running without a reader.
+    QTRY_VERIFY(!term_->PollTimerActive());
+    QCOMPARE(term_->Engine().Led(), LedIcon::Idle);
+    QTest::qWait(50);
+    QVERIFY(!term_->PollTimerActive());
+    QVERIFY(!term_->WaitsForArrival());
+    OpenReader();
+    QVERIFY(term_->PollTimerActive() || term_->WaitsForArrival());
+    // Still polled: an answer, and unsolicited output, are collected.
+    QTRY_VERIFY(term_->WaitsForArrival());
+    Type(QStringLiteral("read userport"));
+    Send()->click();
+    QTRY_VERIFY(Count(Doc(), "\\pard") >= 1);
+    QTRY_VERIFY(term_->WaitsForArrival());
+    const size_t before = Doc().size();
+    sim_->InjectBytes("1234ABCD\r\n");
+    QTRY_VERIFY(Doc().find("1234ABCD", before) != std::string::npos);
+    QTRY_VERIFY(term_->WaitsForArrival());
+    term_->StopPolling();
+    QVERIFY(!term_->PollTimerActive());
+    QVERIFY(!term_->WaitsForArrival());
+    // A window made while no reader is open sets no timer.
+    session_.Close(0);
+    Recreate();
+    QVERIFY(term_->IsPolling());
+    QVERIFY(!term_->PollTimerActive());
+    QVERIFY(!term_->WaitsForArrival());
+  }
+
   void ledShowsArrivalsAndFallsBack() {
     auto* led = Child<QLabel>("led");
     QCOMPARE(led->pixmap().toImage(), LedPixmap(LedIcon::Idle).toImage());
@@ -336,7 +375,13 @@ class TerminalWindowTest : public QObject {
     Send()->click();
     QTest::qWait(60);
     term_->StartPolling();
-    QTRY_COMPARE_WITH_TIMEOUT(static_cast<int>(term_->Engine().Led()), static_cast<int>(LedIcon::Data), 1000);
+    // The LED shows Data for a few 10 ms ticks only: look after every event, not every 50 ms.
+    bool sawData = false;
+    for (QDeadlineTimer deadline(1000); !sawData && !deadline.hasExpired();) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+      sawData = term_->Engine().Led() == LedIcon::Data;
+    }
+    QVERIFY(sawData);
     QTRY_COMPARE_WITH_TIMEOUT(static_cast<int>(term_->Engine().Led()), static_cast<int>(LedIcon::Idle), 1000);
     QCOMPARE(led->pixmap().toImage(), LedPixmap(LedIcon::Idle).toImage());
   }
@@ -444,7 +489,7 @@ class TerminalWindowTest : public QObject {
     term_->Serialize(store);
     QCOMPARE(QString::fromStdString(file),
              QStringLiteral("[Terminal]\r\nLogTiming = 0\r\nDebugOutput = 0\r\nBroadcast = 1\r\nLoop = 0\r\n"
-                            "HideRemarks = 1\r\nAutomaticSend = 0\r\nHighSpeedSelect = 2\r\n\r\n"));
+                            "HideRemarks = 1\r\nAutomaticSend = 0\r\nHighSpeedSelect = 2\r\nLogLimit = 200000\r\n\r\n"));
     Child<QCheckBox>("broadcast")->setChecked(false);
     Child<QCheckBox>("hideRemarks")->setChecked(false);
     Child<QRadioButton>("rate0")->setChecked(true);
@@ -513,6 +558,37 @@ class TerminalWindowTest : public QObject {
     const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     QCOMPARE(saved, Doc());
     QVERIFY(saved.find("\\cf4 x\\{y\\}\\par}") != std::string::npos);
+  }
+
+  // The view drops the lines the log dropped and shows the same as a view made afresh, whether
+  // it saw every trim or several trims happened between two updates.
+  void logViewFollowsTheLogLimit() {
+    term_->StopPolling();
+    TerminalLog& log = term_->Engine().log;
+    log.SetLimit(50);
+    CTerminalLogView* view = term_->LogView();
+    for (int i = 0; i < 400; ++i) {
+      const std::string n = std::to_string(i);
+      log.LogAnswer(i % 9 == 0 ? "A" + n + "\r\nB" + n : "E" + n, false, i % 4 == 0 ? ColourRed : ColourBlack);
+      if (i % 3 == 0 && (i < 250 || i > 330)) view->Render(log);
+    }
+    view->Render(log);
+    QVERIFY(log.Trims() > 5);
+    CTerminalLogView fresh;
+    fresh.Render(log);
+    QCOMPARE(view->toPlainText(), fresh.toPlainText());
+    QCOMPARE(ShownInColour(view, Qt::red), ShownInColour(&fresh, Qt::red));
+    const QStringList lines = view->toPlainText().split(QLatin1Char('\n'));
+    QCOMPARE(lines.first(), QStringLiteral("%1 earlier entries were dropped.").arg(log.DroppedEntries()));
+    QCOMPARE(lines.last(), QStringLiteral("E399"));
+    QVERIFY(!view->toPlainText().contains(QStringLiteral("E1\n")));
+    QVERIFY(lines.size() <= 50 + 50 / 9 + 3);
+    // Save Log writes what is kept.
+    const QString path = dir_.path() + "/kept.rtf";
+    QVERIFY(view->SaveLogTo(path));
+    QFile saved(path);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll().toStdString(), log.Document());
   }
 
   void clearViewEmptiesTheLog() {
