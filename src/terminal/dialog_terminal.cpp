@@ -311,6 +311,12 @@ void CDialogTerminal::OnTick() {
   pollTimer_.stop();
   engine_.Tick();
   Sync();
+  if (engine_.TakeReaderGone()) {
+    // Polling a vanished device only fails again; the shell closes the reader.
+    StopPolling();
+    if (readerGone) readerGone();
+    return;
+  }
   // Counted from the end of this tick, so ticks never overlap; a reset inside the tick may have
   // stopped and restarted polling meanwhile.
   if (polling_) pollTimer_.start(kPollMs);

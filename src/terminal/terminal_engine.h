@@ -54,8 +54,14 @@ class TerminalEngine {
   void DebugOutputChanged(bool on);
   void LogTimingChanged(bool on);
 
-  // One polling tick.
+  // One polling tick. When the reader's device has vanished it logs "Reader disconnected." (once)
+  // and stops any loop or macro; TakeReaderGone() then tells the window to close the reader.
   void Tick();
+  bool TakeReaderGone() {
+    const bool gone = readerGone_;
+    readerGone_ = false;
+    return gone;
+  }
 
   // After every open or close (and at set-up): rebuilds the list and stops any loop or macro.
   CommandListState RefreshCommandList();
@@ -123,4 +129,6 @@ class TerminalEngine {
   uint8_t lastAddress_ = 0xFF;
   LedIcon led_ = LedIcon::Idle;
   int ledCounter_ = 0;
+  bool readerGone_ = false;    // not yet taken by the window
+  bool goneReported_ = false;  // logged for the reader open now
 };
