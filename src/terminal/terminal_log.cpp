@@ -71,15 +71,25 @@ std::string FormatResponseTime(double ms) {
 
 void TerminalLog::AppendLogFragment(std::string_view text, int colour, bool newParagraph, bool endLine) {
   document_.pop_back();  // the closing "}"
-  if (newParagraph) document_ += "\\pard";
+  if (newParagraph) {
+    document_ += "\\pard";
+    controlWordLast_ = true;
+  }
   colour = NormalisedColour(colour);
   if (colour != lastColour_) {
     document_ += ColourWord(colour);
     lastColour_ = colour;
+    controlWordLast_ = true;
   }
-  document_ += ' ';
+  if (controlWordLast_) {
+    document_ += ' ';
+    controlWordLast_ = false;
+  }
   document_ += EscapeLogText(text);
-  if (endLine) document_ += "\\par";
+  if (endLine) {
+    document_ += "\\par";
+    controlWordLast_ = true;
+  }
   document_ += '}';
 }
 
@@ -104,5 +114,6 @@ void TerminalLog::LogAnswer(std::string_view text, bool binary, int colour, int 
 void TerminalLog::ClearLog() {
   document_ = kInitialLogDocument;
   lastColour_ = -1;
+  controlWordLast_ = true;
   ++generation_;
 }

@@ -59,6 +59,9 @@ class TerminalLog {
  private:
   std::string document_;
   int lastColour_ = -1;
+  // The document ends in a control word: the next text needs a blank to end it (and only then,
+  // or the blank would show in the log).
+  bool controlWordLast_ = true;
   std::string pendingRemark_;
   uint64_t generation_ = 0;
 };
