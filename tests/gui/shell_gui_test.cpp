@@ -412,6 +412,7 @@ class ShellGuiTest : public QObject {
     QVERIFY2(doc.find("\\cf4 Reader disconnected.\\par") != std::string::npos, doc.c_str());
     QCOMPARE(Frame()->statusBar()->currentMessage(), QStringLiteral("Reader disconnected."));
     QVERIFY(messages_.empty());  // reported, not asked about
+    Shot(Frame(), "main_reader_disconnected");
     QVERIFY(View()->VersionText()->text().isEmpty());
     QVERIFY(!Act(Command::OpenClose)->isChecked());
     QCOMPARE(Frame()->OpenButtonImage(false), 3);
