@@ -99,6 +99,7 @@ void CMarlinView::CreateToolWindows() {
   CMarlinApp* app = TheApp();
   // The terminal's reset closes the reader and opens it again.
   auto* terminal = new CDialogTerminal(app->session, [this] { ReopenReader(); }, app->macroFilePath, frame_);
+  terminal->readerGone = [this] { OnReaderGone(); };
   terminalWindow_ = terminal;
   terminal_ = terminal;
   desToolWindow_ = new CDESTool(frame_);
@@ -170,6 +171,18 @@ void CMarlinView::OnOpenCloseReader() {
   CommonEnd();
 }
 
+void CMarlinView::OnReaderGone() {
+  CMarlinApp* app = TheApp();
+  if (!app->session.IsOpen()) return;
+  terminal_->StopPolling();
+  app->session.Close();  // only frees it: no reset can reach a vanished device
+  frame_->SetOpenButton(false, 3, false, true);
+  frame_->SetOpenButton(true, 5, false, true);
+  ShowReaderTexts({}, {});
+  CommonEnd();
+  frame_->statusBar()->showMessage(QString::fromLatin1(kReaderDisconnectedText));
+}
+
 void CMarlinView::OpenReader() {
   CMarlinApp* app = TheApp();
   const std::string portName = frame_->PortSelectorText().toStdString();
@@ -197,6 +210,10 @@ void CMarlinView::OpenReader() {
   const OpenResult result = app->session.Open(portName, request, chooser, progress);
   frame_->statusBar()->showMessage(shownBefore);
   if (result == OpenResult::PortFailed) {
+    // Why it did not open (in use, no such device) stays in the status bar after the message.
+    if (!app->session.OpenFailure().empty()) {
+      frame_->statusBar()->showMessage(QString::fromStdString(app->session.OpenFailure()));
+    }
     app->Error(QStringLiteral("Can not open communication device!"));
     return;
   }
@@ -296,9 +313,12 @@ bool CMarlinView::LoadSettings(const QString& path) {
     app->Error(QStringLiteral("No reader opened!"));
     return false;
   }
-  std::string sharedText;
-  if (!ReadWholeFile(QFileInfo(path).absoluteFilePath().toStdString(), sharedText)) {
-    app->Error(QStringLiteral("Cannot read the file %1.").arg(path));
+  std::string sharedText, error;
+  const FileRead read = ReadFile(QFileInfo(path).absoluteFilePath().toStdString(), sharedText, &error);
+  if (read != FileRead::Ok) {
+    // Why (a folder, a FIFO, too large) on a second line.
+    const QString reason = read == FileRead::Missing ? QStringLiteral("no such file") : QString::fromStdString(error);
+    app->Error(QStringLiteral("Cannot read the file %1.\n%2").arg(path, reason));
     return false;
   }
   CSettingsArchive archive = CSettingsArchive::ForLoading(sharedText);

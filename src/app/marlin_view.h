@@ -62,6 +62,8 @@ class CMarlinView : public QWidget, public PageServices {
   bool RegisterControlHasFocus() const;
   // Closing the view: resets and closes an open reader.
   void CloseReader();
+  // The open reader's device vanished: close it (without reset) and show the closed state.
+  void OnReaderGone();
 
   // Settings documents; "No reader opened!" without an open reader. False when nothing was
   // loaded or saved.

@@ -27,7 +27,11 @@ OpenResult ReaderSession::Open(const std::string& portName, const OpenRequest& r
                              tell("Probing " + portName + " at " + std::to_string(baudRate) + " baud...");
                            });
   }
-  if (!port_) return OpenResult::PortFailed;
+  openFailure_.clear();
+  if (!port_) {
+    openFailure_ = OpenFailureReason(portName);
+    return OpenResult::PortFailed;
+  }
 
   uint8_t station = 0xFF;
   if (port_->protocolMode == ProtocolBinary) {
@@ -62,6 +66,11 @@ OpenResult ReaderSession::ResetAndReopen(const OpenRequest& request, const Stati
 
 void ReaderSession::Close(int waitMs) {
   if (!port_) return;
+  if (port_->deviceGone) {
+    DestroyReaderDevice(device_);
+    CloseReaderPort(port_);
+    return;
+  }
   SetReadMode(port_.get(), ReadNormal);
   if (family_ != 0) {
     ResetReader(device_.get());

@@ -15,6 +15,9 @@ struct OpenRequest {
   int manualProtocol = 0;  // 0 ASCII, 1 binary
 };
 
+// What the programs say when the open reader's device vanishes.
+inline constexpr const char* kReaderDisconnectedText = "Reader disconnected.";
+
 enum class OpenResult {
   Opened,
   PortFailed,    // "Can not open communication device!"
@@ -44,12 +47,15 @@ class ReaderSession {
   OpenResult ResetAndReopen(const OpenRequest& request, const StationChooser& chooser = {},
                             const Progress& progress = {});
   // Resets the reader ("reset", or the raw "x" for family 0), waits waitMs, frees device and port.
+  // A reader whose device has gone is only freed: no reset can reach it.
   void Close(int waitMs = 350);
   // Frees device and port without a reset: the reader is left as it is (for scripts that open
   // it many times in a row).
   void CloseWithoutReset();
 
   bool IsOpen() const { return port_ != nullptr; }
+  // The open reader's device vanished (unplugged, cable pulled): every exchange now fails at once.
+  bool DeviceGone() const { return port_ && port_->deviceGone; }
   CReaderPort* Port() const { return port_.get(); }
   CReaderDevice* Device() const { return device_.get(); }
   int ReaderFamily() const { return family_; }
@@ -60,11 +66,15 @@ class ReaderSession {
   std::string VersionText() const { return GetVersionText(device_.get()); }
   std::string SerialText() const { return GetSerialText(device_.get()); }
   bool IsBootloader() const;
+  // After an open that ended in PortFailed: why the port did not open ("com1 is in use by
+  // another program."); empty when it opened but no reader answered.
+  const std::string& OpenFailure() const { return openFailure_; }
 
  private:
   ReaderPortPtr port_;
   ReaderDevicePtr device_;
   std::string portName_;
+  std::string openFailure_;
   int family_ = 0;  // kept as it was when the reader closes
   bool asciiMode_ = true;
   int32_t baudRate_ = 9600;

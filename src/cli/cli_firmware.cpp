@@ -160,12 +160,14 @@ int RunFirmwareVerb(const CliOptions& options) {
     std::cerr << "quillon-cli: "
               << (opened == OpenResult::PortFailed ? "Can not open communication device!" : "Can not initialize reader!")
               << "\n";
+    if (opened == OpenResult::PortFailed && !session.OpenFailure().empty()) std::cerr << session.OpenFailure() << "\n";
     return opened == OpenResult::PortFailed ? 2 : 3;
   }
   if (options.timeoutMs > 0) SetPortTimeout(session.Port(), options.timeoutMs);
   const uint8_t optionsByte = kFirmwareOptionProgram | (eeprom ? kFirmwareOptionEeprom : 0);
   const int32_t frames = PrepareFirmware(session.Device(), key, image, optionsByte);
   SecureClear(key.data(), key.size());
+  if (const int rc = Disconnected(session)) return rc;
   if (frames <= 0) {
     session.Close();
     return Fail(LoadMessage(PrepareProblem(frames)));
@@ -175,6 +177,7 @@ int RunFirmwareVerb(const CliOptions& options) {
   const UpdateResult result = RunFirmwareUpdate(host);
   host.EndProgress();
   ForgetFirmware();
+  if (const int rc = Disconnected(session)) return rc;
   if (result.outcome == UpdateOutcome::Complete && session.IsOpen()) {
     // Open again so that the new firmware starts and is identified.
     host.CloseReader();

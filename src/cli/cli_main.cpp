@@ -14,6 +14,7 @@
 #include "app/reader_session.h"
 #include "cli/cli_verbs.h"
 #include "cli/cli_ksw.h"
+#include "common/file_io.h"
 #include "cli/cli_options.h"
 #include "common/hex_text.h"
 #include "common/reader_buffer.h"
@@ -22,6 +23,14 @@
 #include "terminal/macro_file.h"
 #include "terminal/terminal_line_parser.h"
 #include "terminal/terminal_log.h"
+
+int Disconnected(ReaderSession& session) {
+  if (!session.DeviceGone()) return 0;
+  std::cout.flush();
+  std::cerr << kReaderDisconnectedText << "\n";
+  session.Close();
+  return kExitDisconnected;
+}
 
 namespace {
 
@@ -46,6 +55,7 @@ void PrintTrace(CReaderDevice* device, const CliOptions& options) {
 int Opened(ReaderSession& session, OpenResult result, const CliOptions& options) {
   if (result == OpenResult::PortFailed) {
     std::cerr << "Can not open communication device!\n";
+    if (!session.OpenFailure().empty()) std::cerr << session.OpenFailure() << "\n";
     return 2;
   }
   if (result == OpenResult::DeviceFailed) {
@@ -91,6 +101,7 @@ void PrintIdentity(const ReaderSession& session) {
 int Identify(const CliOptions& options) {
   ReaderSession session;
   if (const int rc = OpenSession(session, options)) return rc;
+  if (const int rc = Disconnected(session)) return rc;
   PrintIdentity(session);
   CloseSession(session, options);
   return 0;
@@ -109,6 +120,7 @@ int Registers(const CliOptions& options) {
   if (const int rc = OpenSession(session, options)) return rc;
   if (const int rc = RequireRegisterMap(session, options)) return rc;
   const RegisterValues values = ReadAllRegisters(session.Device(), session.AsciiMode(), session.ReaderFamily());
+  if (const int rc = Disconnected(session)) return rc;
   std::cout << RegisterListing(session.ReaderFamily(), values);
   std::cout.flush();
   CloseSession(session, options);
@@ -118,16 +130,19 @@ int Registers(const CliOptions& options) {
 // Writes the "[Register]" section of a settings document as Apply Settings does, resets the
 // reader and opens it again by probing, as the new settings may have changed its line.
 int Apply(const CliOptions& options) {
-  std::ifstream in(options.settingsFile, std::ios::binary);
-  if (!in) {
-    std::cerr << "quillon-cli: can not read " << options.settingsFile << "\n";
+  std::string text, error;
+  const FileRead read = ReadFile(options.settingsFile, text, &error);
+  if (read != FileRead::Ok) {
+    std::cerr << "quillon-cli: can not read " << options.settingsFile << ": "
+              << (read == FileRead::Missing ? "no such file" : error) << "\n";
     return 1;
   }
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   ReaderSession session;
   if (const int rc = OpenSession(session, options)) return rc;
   if (const int rc = RequireRegisterMap(session, options)) return rc;
-  if (!ApplyRegisterSection(session.Device(), session.AsciiMode(), session.ReaderFamily(), text)) {
+  const bool applied = ApplyRegisterSection(session.Device(), session.AsciiMode(), session.ReaderFamily(), text);
+  if (const int rc = Disconnected(session)) return rc;
+  if (!applied) {
     std::cerr << "quillon-cli: " << options.settingsFile << " has no [Register] section\n";
     CloseSession(session, options);
     return 1;
@@ -182,6 +197,7 @@ int Send(const CliOptions& options) {
   for (const std::string& text : lines) {
     const ParsedTerminalLine line = ParseTerminalLine(text, session.Device(), session.AsciiMode(), false);
     if (line.hasRemark) pendingRemark = line.remark;
+    if (const int rc = Disconnected(session)) return rc;
     if (IsResetLine(line.command, line.data, session.AsciiMode())) {
       // As the terminal does: reset the reader and open it again.
       if (const int rc = ReopenSession(session, options)) return rc;
@@ -192,6 +208,13 @@ int Send(const CliOptions& options) {
     SetBroadcast(session.Device(), options.broadcast);
     std::string answer;
     ExecuteCommand(line.data, line.command, session.Device(), answer);
+    if (session.DeviceGone()) {
+      // What did arrive (and its trace) is still shown; the missing answer is not a time-out.
+      if (options.trace) PrintTrace(session.Device(), options);
+      printRemark();
+      if (!answer.empty()) PrintAnswer(session, answer);
+      return Disconnected(session);
+    }
     if (options.trace) {
       const std::string trace = TakeTrace(session.Device());
       if (!trace.empty()) {
@@ -215,6 +238,7 @@ int Send(const CliOptions& options) {
     }
     std::cout.flush();
   }
+  if (const int rc = Disconnected(session)) return rc;
   CloseSession(session, options);
   return 0;
 }
@@ -227,6 +251,7 @@ int Listen(const CliOptions& options) {
     const ParsedTerminalLine line = ParseTerminalLine(text, session.Device(), session.AsciiMode(), false);
     SendCommand(session.Device(), line.data, line.command);
   }
+  if (const int rc = Disconnected(session)) return rc;
   SetReadMode(session.Port(), ReadPoll);
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(options.listenMs);
   std::string answer;
@@ -245,6 +270,8 @@ int Listen(const CliOptions& options) {
         PrintAnswer(session, answer);
       }
       std::cout.flush();
+    } else if (const int rc = Disconnected(session)) {
+      return rc;
     } else {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

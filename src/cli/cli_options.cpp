@@ -11,6 +11,10 @@ bool ToInt(const std::string& text, int& value) {
   auto [ptr, ec] = std::from_chars(text.data(), end, value);
   return ec == std::errc() && ptr == end;
 }
+// Bounds that keep every figure derived from them (milliseconds, deadlines) inside an int.
+constexpr int kMaxListenSeconds = 1000000;
+constexpr int kMaxTimeoutMs = 600000;
+
 // ksw start LOW HIGH PERIOD [--peak] | ksw stop | ksw read [--csv]
 bool ParseKswArguments(CliOptions& options, std::string& error) {
   std::vector<std::string> words = std::move(options.lines);
@@ -107,8 +111,8 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options, 
     if (haveCommand) {
       if (options.command == CliCommand::Listen && options.listenMs < 0) {
         int seconds = 0;
-        if (!ToInt(a, seconds) || seconds < 0) {
-          error = "listen needs a number of seconds";
+        if (!ToInt(a, seconds) || seconds < 0 || seconds > kMaxListenSeconds) {
+          error = "listen needs a number of seconds from 0 to " + std::to_string(kMaxListenSeconds);
           return false;
         }
         options.listenMs = seconds * 1000;
@@ -151,8 +155,8 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options, 
       options.manual = true;
     } else if (a == "--timeout") {
       if (!value(v)) return false;
-      if (!ToInt(v, options.timeoutMs) || options.timeoutMs <= 0) {
-        error = "bad time-out " + v;
+      if (!ToInt(v, options.timeoutMs) || options.timeoutMs <= 0 || options.timeoutMs > kMaxTimeoutMs) {
+        error = "bad time-out " + v + " (1 to " + std::to_string(kMaxTimeoutMs) + " ms)";
         return false;
       }
     } else if (a == "--macro-file") {

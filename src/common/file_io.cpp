@@ -8,12 +8,33 @@
 #include <climits>
 #include <cstring>
 
-FileRead ReadFile(const std::string& path, std::string& content, std::string* error) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+FileRead ReadFile(const std::string& path, std::string& content, std::string* error, size_t limit) {
+  const auto fail = [error](std::string reason) {
+    if (error != nullptr) *error = std::move(reason);
+    return FileRead::Failed;
+  };
+  // Non-blocking, so that opening a FIFO does not wait for a writer.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     if (errno == ENOENT) return FileRead::Missing;
-    if (error != nullptr) *error = std::strerror(errno);
-    return FileRead::Failed;
+    return fail(std::strerror(errno));
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    const int e = errno;
+    ::close(fd);
+    return fail(std::strerror(e));
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return fail(S_ISDIR(st.st_mode) ? "it is a folder, not a file" : "it is not a regular file");
+  }
+  const std::string tooLarge = "it is larger than " + (limit % (1024 * 1024) == 0
+                                                           ? std::to_string(limit / (1024 * 1024)) + " MiB"
+                                                           : std::to_string(limit) + " bytes");
+  if (static_cast<unsigned long long>(st.st_size) > limit) {
+    ::close(fd);
+    return fail(tooLarge);
   }
   std::string text;
   char buffer[8192];
@@ -21,14 +42,18 @@ FileRead ReadFile(const std::string& path, std::string& content, std::string* er
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n > 0) {
       text.append(buffer, static_cast<size_t>(n));
+      if (text.size() > limit) {  // it grew while being read
+        ::close(fd);
+        return fail(tooLarge);
+      }
       continue;
     }
     if (n == 0) break;
     if (errno == EINTR) continue;
     // Read only in part: what came is not the file.
-    if (error != nullptr) *error = std::strerror(errno);
+    const int e = errno;
     ::close(fd);
-    return FileRead::Failed;
+    return fail(std::strerror(e));
   }
   ::close(fd);
   content = std::move(text);

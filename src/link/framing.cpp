@@ -118,9 +118,11 @@ FrameStep BinaryAddByte(CReaderPort* port, uint8_t byte, std::string& answer) {
       break;
     case ReceiveState::WaitEtx: {
       FrameStep step = FrameStep::BadEnd;
-      if (byte == kFrameEtx) {
-        const size_t d = port->receiveCount >= 5 ? port->receiveCount - 5 : 0;
-        const std::string_view data = Held(port).substr(3, d);
+      // The held bytes were counted in by this parser, but never trust them to index with.
+      if (byte == kFrameEtx && port->receiveCount >= 5) {
+        const std::string_view data(reinterpret_cast<const char*>(port->receiveBuffer.data()) + 3,
+                                    port->receiveCount - 5);
+        const size_t d = data.size();
         if (port->addressPrefix == 1 && d >= 2) {
           port->lastStationId = static_cast<uint8_t>(data[0]);
           answer = MakeCounted(data.substr(1));
@@ -280,7 +282,8 @@ void CollectAnswerTimed(CReaderPort* port, int ms, std::string& answer) {
 }
 
 bool TakeRepairedLine(CReaderPort* port, std::string& answer) {
-  if (!port || !answer.empty() || port->receiveCount == 0) return false;
+  // Only ASCII lines are repaired: in binary mode the pending bytes are part of a frame.
+  if (!port || port->protocolMode != ProtocolAscii || !answer.empty() || port->receiveCount == 0) return false;
   std::string pending(Held(port));
   for (size_t pos = 0; (pos = pending.find("\n\r", pos)) != std::string::npos; pos += 2) {
     pending.replace(pos, 2, "\r\n");
@@ -295,7 +298,8 @@ bool TakeRepairedLine(CReaderPort* port, std::string& answer) {
   // Leading line ends are never kept, as in normal line collection.
   const size_t start = pending.find_first_not_of("\r\n");
   pending.erase(0, start == std::string::npos ? pending.size() : start);
-  ClearReceive(port);
+  // The buffer is rewritten: no parser state may refer to what it held before.
+  ResetParser(port);
   for (char c : pending) StoreByte(port, static_cast<uint8_t>(c));
   return !answer.empty();
 }

@@ -173,6 +173,7 @@ void CReaderDevice::ReceiveAnswerTimed(std::string& answer, int ms) {
 
 // These readers end lines with LF CR and send "?" without a line end.
 void CReaderDevice::RepairLines(std::string& answer) {
+  if (port->protocolMode != ProtocolAscii) return;  // binary frames carry no lines to repair
   if (port->readMode == ReadRaw) {
     std::string text(CountedData(answer));
     ReplaceAll(text, "\n\r", "\r\n");

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <algorithm>
 #include <chrono>
 
@@ -37,6 +38,7 @@ bool SerialPort::IsSupportedBaudRate(int baud) { return SpeedFor(baud) != B0; }
 
 SerialStatus SerialPort::Open(std::string_view name) {
   Close();
+  openErrno_ = 0;
   std::string device;
   if (!name.empty() && name.front() == '/') {
     device = std::string(name);
@@ -46,6 +48,7 @@ SerialStatus SerialPort::Open(std::string_view name) {
   }
   const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
+    openErrno_ = errno;
     if (errno == ENOENT || errno == ENXIO || errno == ENODEV) return SerialStatus::NotFound;
     if (errno == EBUSY) return SerialStatus::Busy;
     return SerialStatus::Failed;
@@ -56,6 +59,7 @@ SerialStatus SerialPort::Open(std::string_view name) {
   }
   // TIOCEXCL keeps other openers out (except privileged ones); the advisory lock covers those.
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    openErrno_ = errno;
     ::close(fd);
     return SerialStatus::Busy;
   }
@@ -63,6 +67,7 @@ SerialStatus SerialPort::Open(std::string_view name) {
 
   termios tio{};
   if (::tcgetattr(fd, &tio) != 0) {
+    openErrno_ = errno;
     ::close(fd);
     return SerialStatus::Failed;
   }
@@ -77,6 +82,7 @@ SerialStatus SerialPort::Open(std::string_view name) {
   ::cfsetispeed(&tio, B9600);
   ::cfsetospeed(&tio, B9600);
   if (::tcsetattr(fd, TCSANOW, &tio) != 0) {
+    openErrno_ = errno;
     ::close(fd);
     return SerialStatus::Failed;
   }
@@ -208,4 +214,20 @@ SerialStatus SerialPort::Write(std::span<const uint8_t> data, size_t& written) {
 void SerialPort::DiscardInput() {
   inPos_ = inEnd_ = 0;
   if (fd_ >= 0) ::tcflush(fd_, TCIFLUSH);
+}
+
+std::string OpenFailureReason(std::string_view name) {
+  SerialPort port;
+  const SerialStatus status = port.Open(name);
+  const std::string shown(name);
+  switch (status) {
+    case SerialStatus::Ok: return {};
+    case SerialStatus::Busy: return shown + " is in use by another program.";
+    case SerialStatus::BadName: return shown + " is not a port name (com1 to com100).";
+    case SerialStatus::NotSerial: return shown + " is not a serial device.";
+    default: break;
+  }
+  const std::string device = !name.empty() && name.front() == '/' ? shown : ResolvePortDevice(name);
+  const std::string reason = port.OpenErrno() != 0 ? std::strerror(port.OpenErrno()) : "it does not open";
+  return shown + " (" + device + "): " + reason + ".";
 }

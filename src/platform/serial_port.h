@@ -35,6 +35,8 @@ class SerialPort {
   bool IsOpen() const { return fd_ >= 0; }
   int Descriptor() const { return fd_; }
   const std::string& DevicePath() const { return device_; }
+  // errno of the last failed Open (0 when it failed without one or did not fail).
+  int OpenErrno() const { return openErrno_; }
 
   // Sets the line speed. Unsupported for a rate outside the table below or one the driver
   // refuses; Gone when the port is closed.
@@ -80,5 +82,10 @@ class SerialPort {
 
   int fd_ = -1;
   int readTimeoutMs_ = 0;
+  int openErrno_ = 0;
   std::string device_;
 };
+
+// Why comN does not open now, as a sentence for the user ("com1 is in use by another program.");
+// empty when it does open (it is closed again at once).
+std::string OpenFailureReason(std::string_view name);

@@ -348,6 +348,11 @@ void CDialogTerminal::OnTick() {
   // Sync sets the next tick, counted from the end of this one, so ticks never overlap; a reset
   // inside the tick may have stopped and restarted polling meanwhile.
   Sync();
+  if (engine_.TakeReaderGone()) {
+    // Polling a vanished device only fails again; the shell closes the reader.
+    StopPolling();
+    if (readerGone) readerGone();
+  }
 }
 
 void CDialogTerminal::ApplyCommandList(const CommandListState& state) {

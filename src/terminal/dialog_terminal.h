@@ -46,6 +46,9 @@ class CDialogTerminal : public QDialog, public TerminalServices {
   CTerminalLogView* LogView() const { return log_; }
   const std::string& MacroFilePath() const { return macroFilePath_; }
 
+  // The shell's handling of a reader whose device vanished (close it, show the closed state).
+  std::function<void()> readerGone;
+
   // Runs the macro editor; replaced in tests, which cannot answer a modal dialog.
   std::function<bool(MacroTable& table)> runMacroEditor;
 

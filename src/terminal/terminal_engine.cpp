@@ -254,7 +254,7 @@ bool TerminalEngine::Quiet() const {
 }
 
 void TerminalEngine::Tick() {
-  if (session_.IsOpen()) {
+  if (session_.IsOpen() && !session_.DeviceGone()) {
     if (!IsActive()) {
       // Take what is waiting, but give the window its turn again soon: while data streams in,
       // every receive call waits for the next bytes.
@@ -282,9 +282,18 @@ void TerminalEngine::Tick() {
         LogReceived(answer);
         ledCounter_ = 0;
       }
-      if (macroIndex_ >= 0) StepMacro();
+      if (macroIndex_ >= 0 && !session_.DeviceGone()) StepMacro();
     }
     FetchTrace();
+  }
+  // Told once: the shell closes the reader when it hears of it.
+  if (!session_.DeviceGone()) {
+    goneReported_ = false;
+  } else if (!goneReported_) {
+    StopRunning();
+    log.LogAnswer(kReaderDisconnectedText, false, ColourRed);
+    goneReported_ = true;
+    readerGone_ = true;
   }
   if (ledCounter_ < kLedHoldTicks) {
     ++ledCounter_;

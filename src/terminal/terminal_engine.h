@@ -54,7 +54,8 @@ class TerminalEngine {
   void DebugOutputChanged(bool on);
   void LogTimingChanged(bool on);
 
-  // One polling tick.
+  // One polling tick. When the reader's device has vanished it logs "Reader disconnected." (once)
+  // and stops any loop or macro; TakeReaderGone() then tells the window to close the reader.
   void Tick();
   bool ReaderOpen() const;
   // Nothing for the next tick to do until the reader sends something: a reader is open, no loop
@@ -63,6 +64,11 @@ class TerminalEngine {
   bool Quiet() const;
   // The open port's descriptor, -1 when none.
   int PortDescriptor() const;
+  bool TakeReaderGone() {
+    const bool gone = readerGone_;
+    readerGone_ = false;
+    return gone;
+  }
 
   // After every open or close (and at set-up): rebuilds the list and stops any loop or macro.
   CommandListState RefreshCommandList();
@@ -131,4 +137,6 @@ class TerminalEngine {
   LedIcon led_ = LedIcon::Idle;
   int ledCounter_ = 0;
   bool lastPollEmpty_ = false;
+  bool readerGone_ = false;    // not yet taken by the window
+  bool goneReported_ = false;  // logged for the reader open now
 };

@@ -95,15 +95,25 @@ void TerminalLog::AppendLogFragment(std::string_view text, int colour, bool newP
   }
   entries_.back().paragraphs += LineBreaks(text) + (endLine ? 1 : 0);
   document_.pop_back();  // the closing "}"
-  if (newParagraph) document_ += "\\pard";
+  if (newParagraph) {
+    document_ += "\\pard";
+    controlWordLast_ = true;
+  }
   colour = NormalisedColour(colour);
   if (colour != lastColour_) {
     document_ += ColourWord(colour);
     lastColour_ = colour;
+    controlWordLast_ = true;
   }
-  document_ += ' ';
+  if (controlWordLast_) {
+    document_ += ' ';
+    controlWordLast_ = false;
+  }
   document_ += EscapeLogText(text);
-  if (endLine) document_ += "\\par";
+  if (endLine) {
+    document_ += "\\par";
+    controlWordLast_ = true;
+  }
   document_ += '}';
 }
 
@@ -151,6 +161,7 @@ void TerminalLog::Trim() {
 void TerminalLog::ClearLog() {
   document_ = kInitialLogDocument;
   lastColour_ = -1;
+  controlWordLast_ = true;
   ++generation_;
   entries_.clear();
   dropped_ = trims_ = droppedParagraphs_ = 0;

@@ -93,6 +93,9 @@ class TerminalLog {
 
   std::string document_;
   int lastColour_ = -1;
+  // The document ends in a control word: the next text needs a blank to end it (and only then,
+  // or the blank would show in the log).
+  bool controlWordLast_ = true;
   std::string pendingRemark_;
   uint64_t generation_ = 0;
   size_t limit_ = kDefaultLogLimit;

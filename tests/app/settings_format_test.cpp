@@ -189,6 +189,39 @@ TEST_F(AtomicFile, ReadTellsMissingFromUnreadable) {
   EXPECT_EQ(content, "untouched");
 }
 
+// Only regular files up to the limit are read: a FIFO would block for ever and /dev/zero would
+// never end. Each refusal says why.
+TEST_F(AtomicFile, ReadRefusesWhatIsNotASmallRegularFile) {
+  const std::string fifo = (dir_ / "pipe.mac").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string big = (dir_ / "big.cfg").string();
+  ASSERT_TRUE(WriteFileAtomically(big, std::string(1024 * 1024 + 1, 'x')));
+  const std::string limit = (dir_ / "limit.cfg").string();
+  ASSERT_TRUE(WriteFileAtomically(limit, std::string(1024 * 1024, 'x')));
+  struct Case {
+    std::string path;
+    FileRead result;
+    std::string error;
+  };
+  const Case cases[] = {
+      {dir_.string(), FileRead::Failed, "it is a folder, not a file"},
+      {fifo, FileRead::Failed, "it is not a regular file"},
+      {"/dev/zero", FileRead::Failed, "it is not a regular file"},
+      {big, FileRead::Failed, "it is larger than 1 MiB"},
+      {limit, FileRead::Ok, ""},
+  };
+  for (const Case& c : cases) {
+    std::string content, error;
+    EXPECT_EQ(ReadFile(c.path, content, &error), c.result) << c.path;
+    EXPECT_EQ(error, c.error) << c.path;
+    EXPECT_EQ(content.size(), c.result == FileRead::Ok ? 1024u * 1024u : 0u) << c.path;
+  }
+  // Firmware files bring their own limit.
+  std::string content, error;
+  EXPECT_EQ(ReadFile(limit, content, &error, 1000), FileRead::Failed);
+  EXPECT_EQ(error, "it is larger than 1000 bytes");
+}
+
 TEST_F(AtomicFile, MissingFolderFails) {
   EXPECT_FALSE(WriteFileAtomically((dir_ / "missing" / "x.cfg").string(), "x"));
   std::string content;

@@ -6,7 +6,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
+#include <functional>
 #include <cstdio>
 #include <filesystem>
 #include <algorithm>
@@ -18,6 +21,7 @@
 #include <vector>
 
 #include "support/efw_builder.h"
+#include "platform/serial_port.h"
 
 extern char** environ;
 
@@ -206,6 +210,93 @@ TEST_F(CliTest, RegistersAndApplyASettingsFile) {
   EXPECT_EQ(Cli({"apply"}).status, 1);
 }
 
+// Ends the simulator (the reader disappears) once the command line has printed something.
+class Unplugger {
+ public:
+  Unplugger(const std::string& outFile, std::function<void()> unplug)
+      : thread_([outFile, unplug = std::move(unplug)] {
+          for (int i = 0; i < 1000 && ReadFile(outFile).empty(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+          }
+          unplug();
+        }) {}
+  ~Unplugger() { thread_.join(); }
+
+ private:
+  std::thread thread_;
+};
+
+TEST_F(CliTest, AReaderThatDisappearsEndsEveryVerbWithStatusFour) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+  };
+  std::vector<std::string> many{"--manual", "9600", "ascii", "send"};
+  for (int i = 0; i < 400; ++i) many.push_back("v");
+  const Case cases[] = {
+      {"listen", {"--manual", "9600", "ascii", "listen", "30", "continuous read"}},
+      {"send", many},
+  };
+  for (const Case& c : cases) {
+    StartSim({"--family", "gimlet2", "--protocol", "ascii", "--baud", "9600", "--interval", "20"});
+    std::remove((dir_ + "/cli.out").c_str());
+    Result r;
+    const auto start = std::chrono::steady_clock::now();
+    {
+      Unplugger unplug(dir_ + "/cli.out", [this] { StopSim(); });
+      r = Cli(c.args);
+    }
+    EXPECT_EQ(r.status, 4) << c.what << "\n" << r.err;
+    EXPECT_EQ(r.err, "Reader disconnected.\n") << c.what;
+    EXPECT_FALSE(r.out.empty()) << c.what;
+    EXPECT_EQ(r.out.find("No answer"), std::string::npos) << c.what;
+    // Not a speed check: listening on would last 30 s, and 400 time-outs as long.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20)) << c.what;
+  }
+}
+
+TEST_F(CliTest, FilesThatAreNotSettingsFilesAndNumbersOutOfRange) {
+  // Settings files that are no regular files, or too large, are refused with the reason.
+  const std::string fifo = dir_ + "/pipe.cfg";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string big = dir_ + "/big.cfg";
+  std::ofstream(big).close();
+  std::filesystem::resize_file(big, 1024 * 1024 + 1);
+  struct Case {
+    std::string file;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {dir_, "it is a folder, not a file"},
+      {fifo, "it is not a regular file"},
+      {"/dev/zero", "it is not a regular file"},
+      {big, "it is larger than 1 MiB"},
+      {dir_ + "/none.cfg", "no such file"},
+  };
+  for (const Case& c : cases) {
+    const Result r = Cli({"apply", c.file});
+    EXPECT_EQ(r.status, 1) << c.file;
+    EXPECT_EQ(r.err, "quillon-cli: can not read " + c.file + ": " + c.reason + "\n");
+  }
+  // Numbers out of range are refused before anything is opened.
+  for (const std::vector<std::string>& bad :
+       {std::vector<std::string>{"listen", "3000000"}, {"listen", "-1"}, {"--timeout", "0", "identify"},
+        {"--timeout", "99999999999", "identify"}, {"--manual", "99999999999", "ascii", "identify"}}) {
+    const Result r = Cli(bad);
+    EXPECT_EQ(r.status, 1) << bad[0] << " " << bad[1];
+    EXPECT_NE(r.err.find("Usage: quillon-cli"), std::string::npos);
+  }
+}
+
+TEST_F(CliTest, APortInUseSaysSo) {
+  StartSim({"--family", "gimlet2", "--protocol", "ascii", "--baud", "9600"});
+  SerialPort holder;  // another program has the port
+  ASSERT_EQ(holder.Open("com1"), SerialStatus::Ok);
+  const Result r = Cli({"--manual", "9600", "ascii", "identify"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "Can not open communication device!\ncom1 is in use by another program.\n");
+}
+
 TEST_F(CliTest, ListenPrintsContinuousRead) {
   StartSim({"--family", "gimlet2", "--protocol", "ascii", "--baud", "9600", "--interval", "50"});
   const Result r = Cli({"--manual", "9600", "ascii", "listen", "1", "continuous read"});
@@ -253,9 +344,11 @@ TEST_F(CliTest, PortsAndFailures) {
   EXPECT_EQ(r.status, 0);
   EXPECT_TRUE(std::regex_search(r.out, std::regex("^com1 /dev/pts/[0-9]+\n"))) << r.out;
 
+  // com9 is a dangling entry: it does not fall back to the fixed table's device.
+  std::filesystem::create_symlink("/nonexistent-quillon-device", dir_ + "/com9");
   r = Cli({"--port", "com9", "--manual", "9600", "ascii", "identify"});
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err, "Can not open communication device!\n");
+  EXPECT_EQ(r.err, "Can not open communication device!\ncom9 (" + dir_ + "/com9): No such file or directory.\n");
 
   StartSim({"--family", "unknown", "--baud", "460800"});
   r = Cli({"--fast", "identify"});

@@ -3,6 +3,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
@@ -37,6 +38,8 @@
 #include "registers/view_register.h"
 #include "shell_test_support.h"
 #include "sim/simulator.h"
+#include "terminal/dialog_terminal.h"
+#include "terminal/terminal_engine.h"
 
 namespace {
 
@@ -398,6 +401,36 @@ class ShellGuiTest : public QObject {
     QCOMPARE(View()->ActiveTab(), int(CMarlinView::TabFirmware));
   }
 
+  void aReaderThatVanishesIsClosedAndOpensAgain() {
+    QVERIFY(StartSim(sim::Family::Gimlet2, false, 9600));
+    Act(Command::OpenClose)->trigger();
+    QVERIFY(app_->session.IsOpen());
+    auto* terminal = static_cast<CDialogTerminal*>(View()->TerminalWindow());
+    sim_->Vanish();  // the cable is pulled
+    QTRY_VERIFY_WITH_TIMEOUT(!app_->session.IsOpen(), 3000);
+    const std::string& doc = terminal->Engine().log.Document();
+    QVERIFY2(doc.find("\\cf4 Reader disconnected.\\par") != std::string::npos, doc.c_str());
+    QCOMPARE(Frame()->statusBar()->currentMessage(), QStringLiteral("Reader disconnected."));
+    QVERIFY(messages_.empty());  // reported, not asked about
+    Shot(Frame(), "main_reader_disconnected");
+    QVERIFY(View()->VersionText()->text().isEmpty());
+    QVERIFY(!Act(Command::OpenClose)->isChecked());
+    QCOMPARE(Frame()->OpenButtonImage(false), 3);
+    QCOMPARE(Frame()->OpenButtonImage(true), 5);
+    for (Command c : {Command::ScanPorts, Command::OpenManual, Command::OpenCloseFast}) QVERIFY(Act(c)->isEnabled());
+    // Polling a closed reader logs nothing more.
+    QTest::qWait(100);
+    QCOMPARE(terminal->Engine().log.Document(), doc);
+
+    // The device comes back under the same name: F5 opens it as usual.
+    QVERIFY(sim_->Start());
+    Act(Command::OpenClose)->trigger();
+    QVERIFY2(messages_.empty(), messages_.empty() ? "" : qPrintable(messages_[0].text));
+    QVERIFY(app_->session.IsOpen());
+    QVERIFY(!app_->session.DeviceGone());
+    QCOMPARE(View()->VersionText()->text(), QString::fromStdString(sim::FamilyVersionText(sim::Family::Gimlet2)));
+  }
+
   void openFailureMessage() {
     // A name whose device does not exist.
     Frame()->PortSelector()->addItem(QStringLiteral("com2"));
@@ -410,6 +443,17 @@ class ShellGuiTest : public QObject {
     QVERIFY(!Act(Command::OpenClose)->isChecked());
     QVERIFY(Act(Command::OpenClose)->isEnabled() && Act(Command::OpenCloseFast)->isEnabled());
     QCOMPARE(Frame()->OpenButtonImage(false), 3);
+    // A dangling port-directory entry does not fall back to the fixed table's device, and the
+    // status bar says why the port did not open.
+    const QString entry = shell_test::PortDirectory() + QStringLiteral("/com2");
+    QVERIFY(QFile::link(QStringLiteral("/nonexistent-quillon-device"), entry));
+    messages_.clear();
+    Act(Command::OpenClose)->trigger();
+    QFile::remove(entry);
+    QCOMPARE(messages_.size(), size_t{1});
+    QVERIFY(!app_->session.IsOpen());
+    QCOMPARE(Frame()->statusBar()->currentMessage(),
+             QStringLiteral("com2 (") + entry + QStringLiteral("): No such file or directory."));
   }
 
   void initFailureMessage() {
@@ -698,10 +742,18 @@ class ShellGuiTest : public QObject {
     QCOMPARE(ok, '1');
     Act(Command::ScanPorts)->trigger();
     const int whileHeld = Frame()->PortSelector()->findText(QStringLiteral("com1"));
+    // Opening it anyway fails, and the status bar says why.
+    Frame()->PortSelector()->addItem(QStringLiteral("com1"));
+    Frame()->PortSelector()->setCurrentIndex(Frame()->PortSelector()->count() - 1);
+    Act(Command::OpenClose)->trigger();
+    const QString heldReason = Frame()->statusBar()->currentMessage();
+    const bool openedWhileHeld = app_->session.IsOpen();
     ::close(release[1]);
     int status = 0;
     ::waitpid(child, &status, 0);
     QCOMPARE(whileHeld, -1);
+    QVERIFY(!openedWhileHeld);
+    QCOMPARE(heldReason, QStringLiteral("com1 is in use by another program."));
     Act(Command::ScanPorts)->trigger();
     QCOMPARE(Frame()->PortSelector()->findText(QStringLiteral("com1")), 0);
   }

@@ -384,3 +384,92 @@ TEST_F(LinkPty, TimeoutDefaultAndPerPort) {
 }
 
 }  // namespace
+
+namespace {
+
+// An exchange that is waiting when the device goes returns at once, in either protocol, and the
+// port says the device is gone (so callers can tell it from a time-out).
+TEST_F(LinkPty, AnExchangeInProgressReturnsAtOnceWhenTheDeviceGoes) {
+  for (const uint8_t protocol : {ProtocolAscii, ProtocolBinary}) {
+    PtyLine fresh;  // each case gets its own device
+    ReaderPortPtr port = OpenManual(protocol);
+    ASSERT_TRUE(port);
+    SetPortTimeout(port.get(), 5000);
+    CDeviceGimlet2 device;
+    device.port = port.get();
+    fresh.Send(protocol == ProtocolAscii ? "12" : Bytes({2, 0, 3}));  // half an answer, then nothing
+    std::thread unplug([&fresh] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      fresh.Vanish();
+    });
+    const auto start = std::chrono::steady_clock::now();
+    const std::clock_t cpuStart = std::clock();
+    std::string answer;
+    ExecuteCommand("", "version", &device, answer);
+    const double cpuMs = 1000.0 * static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
+    const auto waited = std::chrono::steady_clock::now() - start;
+    unplug.join();
+    EXPECT_EQ(answer, "") << int(protocol);
+    EXPECT_TRUE(port->deviceGone) << int(protocol);
+    // Not a speed check: an exchange that kept waiting would take the full 5 s time-out.
+    EXPECT_LT(waited, std::chrono::milliseconds(3000)) << int(protocol);
+    EXPECT_LT(cpuMs, 2500.0) << int(protocol);
+    // Later exchanges fail at once too.
+    ExecuteCommand("", "version", &device, answer);
+    EXPECT_EQ(answer, "");
+    EXPECT_TRUE(port->deviceGone);
+  }
+}
+
+// A reader that ends its lines with LF CR, opened in binary mode: its line repair must leave
+// binary frames alone. A cut-off frame is no answer, and the parser's state never refers to
+// bytes the repair took away.
+TEST_F(LinkPty, LineRepairLeavesBinaryFramesAlone) {
+  ReaderPortPtr port = OpenManual(ProtocolBinary);
+  ASSERT_TRUE(port);
+  CDeviceHalyard0 device;
+  device.port = port.get();
+  line.Send(Bytes({0x02, 0x00, 0x05, 0x41, 0x0D, 0x0A}));  // then silence
+  std::string answer;
+  ReceiveAnswer(&device, answer);
+  EXPECT_EQ(answer, "");
+
+  PurgeInput(port.get(), 10);
+  line.Send(Bytes({0x02, 0x00, 0x03, 0x41, 0x0D, 0x0A, 0x45, 0x03}));
+  ReceiveAnswer(&device, answer);  // must not throw
+  EXPECT_EQ(answer, MakeCounted(Bytes({0x41, 0x0D, 0x0A})));
+  // The same frame cut in two receives, and then a whole frame.
+  line.Send(Bytes({0x02, 0x00, 0x03, 0x41, 0x0D}));
+  ReceiveAnswer(&device, answer);
+  EXPECT_EQ(answer, "");
+  line.Send(Bytes({0x0A, 0x45, 0x03, 0x02, 0x00, 0x01, 0x07, 0x06, 0x03}));
+  ReceiveAnswer(&device, answer);
+  EXPECT_EQ(answer, MakeCounted(Bytes({0x41, 0x0D, 0x0A})));
+  ReceiveAnswer(&device, answer);
+  EXPECT_EQ(answer, MakeCounted(Bytes({0x07})));
+
+  // Raw reads in binary mode are not rewritten either.
+  SetReadMode(port.get(), ReadRaw);
+  line.Send(Bytes({0x3F, 0x0A, 0x0D}));
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ReceiveAnswer(&device, answer);
+  EXPECT_EQ(answer, MakeCounted(Bytes({0x3F, 0x0A, 0x0D})));
+}
+
+// In ASCII mode the repair still works, and what it leaves pending is a fresh start.
+TEST_F(LinkPty, LineRepairInAsciiModeResetsThePendingState) {
+  ReaderPortPtr port = OpenManual(ProtocolAscii);
+  ASSERT_TRUE(port);
+  CDeviceHalyard0 device;
+  device.port = port.get();
+  line.Send("12\n\r34");
+  std::string answer;
+  ReceiveAnswer(&device, answer);
+  EXPECT_EQ(answer, "12");
+  line.Send("\n\r");
+  ReceiveAnswer(&device, answer);
+  EXPECT_EQ(answer, "34");
+  EXPECT_EQ(port->receiveCount, 0u);
+}
+
+}  // namespace

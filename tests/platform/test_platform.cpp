@@ -4,6 +4,8 @@
 #include <pty.h>
 #include <unistd.h>
 
+#include <array>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -114,6 +116,63 @@ TEST(SerialPort, AReadWaitInterruptedByASignalGoesOn) {
   EXPECT_EQ(port.ReadByte(byte), SerialStatus::Gone);
   ::close(master);
   ::close(slave);
+}
+
+
+// A device that vanishes is told apart from a quiet one by every operation.
+TEST(SerialPort, AVanishedDeviceIsGoneNotTimedOut) {
+  int master = -1, slave = -1;
+  ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  SerialPort port;
+  ASSERT_EQ(port.Open(::ptsname(master)), SerialStatus::Ok);
+  ::close(slave);
+  port.SetReadTimeout(20);
+  uint8_t byte = 0;
+  std::array<uint8_t, 8> block{};
+  size_t count = 99;
+  EXPECT_EQ(port.ReadByte(byte), SerialStatus::TimedOut);
+  EXPECT_EQ(port.ReadSome(block, count), SerialStatus::TimedOut);
+  EXPECT_EQ(count, 0u);
+  ::close(master);  // unplugged
+  port.SetReadTimeout(5000);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(port.ReadByte(byte), SerialStatus::Gone);
+  EXPECT_EQ(port.ReadSome(block, count), SerialStatus::Gone);
+  const uint8_t data[3] = {1, 2, 3};
+  size_t written = 99;
+  EXPECT_EQ(port.Write(data, written), SerialStatus::Gone);
+  EXPECT_EQ(written, 0u);
+  // Not a speed check: a read that waited for its time-out would take 5 s each.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(4000));
+}
+
+// A port-directory entry that is a dangling link names a device that is not there: comN does not
+// open, and does not fall back to the fixed table. Why a port does not open is told in words.
+TEST(SerialPort, DanglingEntryDoesNotOpenAndTheReasonIsTold) {
+  const fs::path ports = fs::temp_directory_path() / ("quillon-dangling-" + std::to_string(::getpid()));
+  fs::create_directories(ports);
+  fs::create_symlink("/nonexistent-quillon-device", ports / "com1");
+  const ScopedEnv dir("COMPORT_DIR", ports.c_str());
+  EXPECT_EQ(ResolvePortDevice("com1"), (ports / "com1").string());
+  SerialPort port;
+  EXPECT_EQ(port.Open("com1"), SerialStatus::NotFound);
+  EXPECT_FALSE(port.IsOpen());
+  EXPECT_EQ(OpenFailureReason("com1"), "com1 (" + (ports / "com1").string() + "): No such file or directory.");
+  for (const auto& entry : ListPorts()) EXPECT_NE(entry.name, "com1");
+
+  // A port held by another opener is "in use"; once free it opens and the reason is empty.
+  int master = -1, slave = -1;
+  ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  fs::remove(ports / "com1");
+  fs::create_symlink(::ptsname(master), ports / "com1");
+  SerialPort holder;
+  ASSERT_EQ(holder.Open("com1"), SerialStatus::Ok);
+  EXPECT_EQ(OpenFailureReason("com1"), "com1 is in use by another program.");
+  holder.Close();
+  EXPECT_EQ(OpenFailureReason("com1"), "");
+  ::close(master);
+  ::close(slave);
+  fs::remove_all(ports);
 }
 
 }  // namespace

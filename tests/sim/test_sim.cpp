@@ -545,6 +545,7 @@ TEST_F(SimTest, UseCommandsOfEachFamilyAndTheirEffectOnTheTypeACard) {
     const std::string line = c.family == Family::Halyard0 ? p.ReadBytes(1) : p.ReadLine();
     EXPECT_EQ(line.substr(0, 1), c.answer) << what;
     if (c.family == Family::Halyard0) continue;  // no select there
+    p.ReadQuiet();  // a family that knows neither letter answers each with its own "?"
     p.Write("s\r");
     EXPECT_EQ(p.ReadLine(), c.cardSeen ? "3A5C8101\r\n" : "N\r\n") << what;
   }

@@ -91,6 +91,18 @@ TEST(TerminalLog, ColourWordOnlyWhenTheColourChanges) {
   EXPECT_EQ(Body(log), "\\pard\\cf1 a\\par b\\par c\\par\\cf4 d\\par");
 }
 
+// A blank ends a control word; after text it would show in the log. Fragments in one colour on
+// one line join without a blank between them.
+TEST(TerminalLog, ABlankOnlyWhereAControlWordEnds) {
+  TerminalLog log;
+  log.AppendLogFragment("(remark)", ColourGreen, true, false);
+  log.AppendLogFragment("text", ColourGreen, false, false);
+  log.AppendLogFragment("", ColourGreen, false, true);
+  log.AppendLogFragment("next", ColourGreen, false, false);
+  log.AppendLogFragment("\r\nmore", ColourGreen, false, false);
+  EXPECT_EQ(Body(log), "\\pard\\cf5 (remark)text\\par next\\par\\pard more");
+}
+
 TEST(TerminalLog, ClearViewRestoresTheInitialDocumentAndForgetsTheColour) {
   TerminalLog log;
   log.LogAnswer("x", false, ColourBlack);
