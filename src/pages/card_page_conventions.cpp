@@ -25,14 +25,14 @@ std::string Upper(std::string_view text) {
 
 }  // namespace
 
-FieldTexts Defaults(const PageSpec& page) {
+FieldTexts Defaults(const PageDescription& page) {
   FieldTexts texts;
   texts.reserve(page.fields.size());
-  for (const FieldSpec& field : page.fields) texts.emplace_back(field.initial);
+  for (const FieldDescription& field : page.fields) texts.emplace_back(field.initial);
   return texts;
 }
 
-int FieldIndex(const PageSpec& page, std::string_view key) {
+int FieldIndex(const PageDescription& page, std::string_view key) {
   for (size_t i = 0; i < page.fields.size(); ++i) {
     if (page.fields[i].key == key) return static_cast<int>(i);
   }
@@ -61,7 +61,7 @@ std::string FilterInput(std::string_view typed, Input input) {
   return std::string(typed);
 }
 
-std::string TidyText(std::string_view text, const FieldSpec& field, bool readerPresent) {
+std::string TidyText(std::string_view text, const FieldDescription& field, bool readerPresent) {
   if (field.tidyNeedsReader && !readerPresent) return std::string(text);
   switch (field.tidy) {
     case Tidy::None: return std::string(text);
@@ -80,7 +80,7 @@ std::string TidyText(std::string_view text, const FieldSpec& field, bool readerP
   return std::string(text);
 }
 
-std::string LoadedText(std::string_view value, const FieldSpec& field) {
+std::string LoadedText(std::string_view value, const FieldDescription& field) {
   if (field.input == Input::Index) {
     // An item the list does not have selects the factory item.
     const int item = settings::ToInt(value);
@@ -187,7 +187,7 @@ std::vector<ControlState> DecideEnable(std::span<const ControlRule> controls, En
 
 // ---- Settings section ----
 
-std::string SectionText(const PageSpec& page, const FieldTexts& texts) {
+std::string SectionText(const PageDescription& page, const FieldTexts& texts) {
   settings::SectionWriter writer(page.section);
   for (size_t i = 0; i < page.fields.size(); ++i) {
     const std::string_view text = i < texts.size() ? std::string_view(texts[i]) : std::string_view();
@@ -202,7 +202,7 @@ std::string SectionText(const PageSpec& page, const FieldTexts& texts) {
   return writer.Finish();
 }
 
-bool ReadSection(const PageSpec& page, std::string_view sharedText, FieldTexts& texts) {
+bool ReadSection(const PageDescription& page, std::string_view sharedText, FieldTexts& texts) {
   const std::optional<std::string> body = settings::FindSection(sharedText, page.section);
   if (!body) return false;
   if (texts.size() < page.fields.size()) texts.resize(page.fields.size());
@@ -214,7 +214,7 @@ bool ReadSection(const PageSpec& page, std::string_view sharedText, FieldTexts& 
   return true;
 }
 
-bool SerializeSection(CSettingsArchive& archive, const PageSpec& page, FieldTexts& texts) {
+bool SerializeSection(CSettingsArchive& archive, const PageDescription& page, FieldTexts& texts) {
   if (archive.IsStoring()) {
     archive.WriteString(SectionText(page, texts));
     return false;
@@ -226,10 +226,10 @@ bool SerializeSection(CSettingsArchive& archive, const PageSpec& page, FieldText
 
 namespace cardpage {
 
-std::vector<ControlRule> EnableRules(std::span<const CommandSpec> commands) {
+std::vector<ControlRule> EnableRules(std::span<const CommandDescription> commands) {
   std::vector<ControlRule> rules;
   rules.reserve(commands.size());
-  for (const CommandSpec& command : commands) rules.push_back(command.enable);
+  for (const CommandDescription& command : commands) rules.push_back(command.enable);
   return rules;
 }
 

@@ -3,7 +3,7 @@
 // loses the focus, how command parameters are built in the two protocol modes, which command
 // buttons are enabled for the open reader, and the page's section of the settings document.
 //
-// A card page is described by a table of FieldSpec (in the order of its settings keys) and holds
+// A card page is described by a table of FieldDescription (in the order of its settings keys) and holds
 // its values as FieldTexts, one text per field, exactly as the controls show them. The Qt view
 // copies texts between its controls and a FieldTexts and calls these functions; the tests do the
 // same without widgets.
@@ -44,7 +44,7 @@ enum class Tidy {
   DefaultThenPad, // empty gets the factory text back, then Pad
 };
 
-struct FieldSpec {
+struct FieldDescription {
   std::string_view key;      // the settings key, which also names the field
   Input input = Input::HexUpper;
   int limit = 0;             // most characters the field holds; 0 = no limit
@@ -54,17 +54,17 @@ struct FieldSpec {
   bool tidyNeedsReader = false;  // tidied only while a reader device exists
 };
 
-struct PageSpec {
+struct PageDescription {
   std::string_view section;        // settings section name
-  std::span<const FieldSpec> fields;  // in the order of the section's keys
+  std::span<const FieldDescription> fields;  // in the order of the section's keys
 };
 
 using FieldTexts = std::vector<std::string>;
 
 // The factory default texts, one per field.
-FieldTexts Defaults(const PageSpec& page);
+FieldTexts Defaults(const PageDescription& page);
 // Index of the field named `key`, or -1.
-int FieldIndex(const PageSpec& page, std::string_view key);
+int FieldIndex(const PageDescription& page, std::string_view key);
 
 // ---- Input and tidying ----
 
@@ -72,10 +72,10 @@ int FieldIndex(const PageSpec& page, std::string_view key);
 // values loaded from a file).
 std::string FilterInput(std::string_view typed, Input input);
 // The text after leaving the field. `readerPresent` matters only for tidyNeedsReader fields.
-std::string TidyText(std::string_view text, const FieldSpec& field, bool readerPresent = true);
+std::string TidyText(std::string_view text, const FieldDescription& field, bool readerPresent = true);
 // A value loaded from a settings file: filtered as typed input and cut to the field's limit,
 // but not tidied (no padding).
-std::string LoadedText(std::string_view value, const FieldSpec& field);
+std::string LoadedText(std::string_view value, const FieldDescription& field);
 
 // ---- Parameters ----
 
@@ -146,13 +146,13 @@ std::vector<ControlState> DecideEnable(std::span<const ControlRule> controls, En
 
 // The section text: header, "Key = value" lines in field order (check boxes as decimal),
 // closing empty line.
-std::string SectionText(const PageSpec& page, const FieldTexts& texts);
+std::string SectionText(const PageDescription& page, const FieldTexts& texts);
 // Reads the page's section from the shared settings text with the shared reading rules; known
 // keys set their field, unknown keys are ignored, absent keys leave the field. False when the
 // section is not found (nothing changes).
-bool ReadSection(const PageSpec& page, std::string_view sharedText, FieldTexts& texts);
+bool ReadSection(const PageDescription& page, std::string_view sharedText, FieldTexts& texts);
 // Storing writes the section, loading reads it; true when something was read.
-bool SerializeSection(CSettingsArchive& archive, const PageSpec& page, FieldTexts& texts);
+bool SerializeSection(CSettingsArchive& archive, const PageDescription& page, FieldTexts& texts);
 
 }  // namespace cardpage
 
@@ -160,14 +160,14 @@ namespace cardpage {
 
 // ---- Command buttons ----
 
-struct CommandSpec {
+struct CommandDescription {
   std::string_view caption;  // button text
   std::string_view command;  // command name sent (empty when the page sends several)
   ControlRule enable;        // what decides the button's state
   std::string_view toolTip;  // empty: none
 };
 
-std::vector<ControlRule> EnableRules(std::span<const CommandSpec> commands);
+std::vector<ControlRule> EnableRules(std::span<const CommandDescription> commands);
 
 // ---- The Mifare login group (Sector, Type, Key and the Login button) ----
 
@@ -176,9 +176,9 @@ std::vector<ControlRule> EnableRules(std::span<const CommandSpec> commands);
 inline constexpr std::string_view kPresetKeys[] = {"A0A1A2A3A4A5", "B0B1B2B3B4B5", "FFFFFFFFFFFF"};
 inline constexpr std::string_view kKeyTypes[] = {"AA", "BB"};
 
-inline constexpr FieldSpec kSectorField{"Sector", Input::HexUpper, 2, "01", Tidy::PadIfNotEmpty, 2};
-inline constexpr FieldSpec kKeyTypeField{"KeyType", Input::HexUpper, 2, "AA", Tidy::PadIfNotEmpty, 2};
-inline constexpr FieldSpec kKeyField{"Key", Input::Key, 12, "A0A1A2A3A4A5", Tidy::Key, 12};
+inline constexpr FieldDescription kSectorField{"Sector", Input::HexUpper, 2, "01", Tidy::PadIfNotEmpty, 2};
+inline constexpr FieldDescription kKeyTypeField{"KeyType", Input::HexUpper, 2, "AA", Tidy::PadIfNotEmpty, 2};
+inline constexpr FieldDescription kKeyField{"Key", Input::Key, 12, "A0A1A2A3A4A5", Tidy::Key, 12};
 
 inline constexpr std::string_view kLoginToolTip = "Login into a sector of a ISO14443A card.";
 

@@ -15,7 +15,7 @@ inline QLabel* CardLabel(std::string_view text) { return new QLabel(Latin1(text)
 
 // One button per command, disabled until a reader allows it, with its caption and tool-tip.
 template <class Buttons, class Slot>
-void MakeCommandButtons(std::span<const cardpage::CommandSpec> commands, Buttons& buttons, QObject* owner, Slot slot) {
+void MakeCommandButtons(std::span<const cardpage::CommandDescription> commands, Buttons& buttons, QObject* owner, Slot slot) {
   for (size_t c = 0; c < commands.size(); ++c) {
     auto* button = new QPushButton(Latin1(commands[c].caption));
     if (!commands[c].toolTip.empty()) button->setToolTip(Latin1(commands[c].toolTip));

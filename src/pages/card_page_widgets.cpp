@@ -27,27 +27,27 @@ QValidator::State CCardFieldValidator::validate(QString& input, int& pos) const 
   return Acceptable;
 }
 
-CCardFields::CCardFields(const cardpage::PageSpec& page, std::function<bool()> readerPresent, QObject* parent)
+CCardFields::CCardFields(const cardpage::PageDescription& page, std::function<bool()> readerPresent, QObject* parent)
     : QObject(parent), page_(page), readerPresent_(std::move(readerPresent)), controls_(page.fields.size(), nullptr) {}
 
 QLineEdit* CCardFields::AddEdit(int field) {
-  const cardpage::FieldSpec& spec = page_.fields[static_cast<size_t>(field)];
+  const cardpage::FieldDescription& rule = page_.fields[static_cast<size_t>(field)];
   // Upper-case hex fields are the shell's hex edits; the others filter with their own rule.
-  QLineEdit* edit = spec.input == Input::HexUpper ? new CHexEdit : new QLineEdit;
-  if (spec.input != Input::HexUpper) edit->setValidator(new CCardFieldValidator(spec.input, edit));
-  if (spec.limit > 0) edit->setMaxLength(spec.limit);
-  edit->setText(QString::fromLatin1(spec.initial.data(), static_cast<qsizetype>(spec.initial.size())));
+  QLineEdit* edit = rule.input == Input::HexUpper ? new CHexEdit : new QLineEdit;
+  if (rule.input != Input::HexUpper) edit->setValidator(new CCardFieldValidator(rule.input, edit));
+  if (rule.limit > 0) edit->setMaxLength(rule.limit);
+  edit->setText(QString::fromLatin1(rule.initial.data(), static_cast<qsizetype>(rule.initial.size())));
   controls_[static_cast<size_t>(field)] = edit;
   Watch(field, edit);
   return edit;
 }
 
 QComboBox* CCardFields::AddComboBox(int field, const std::vector<std::string_view>& items) {
-  const cardpage::FieldSpec& spec = page_.fields[static_cast<size_t>(field)];
+  const cardpage::FieldDescription& rule = page_.fields[static_cast<size_t>(field)];
   auto* combo = new CHexComboBox;
   for (std::string_view item : items) combo->addItem(QString::fromLatin1(item.data(), static_cast<qsizetype>(item.size())));
-  if (spec.input != Input::HexUpper) combo->setValidator(new CCardFieldValidator(spec.input, combo));
-  if (spec.limit > 0) combo->lineEdit()->setMaxLength(spec.limit);
+  if (rule.input != Input::HexUpper) combo->setValidator(new CCardFieldValidator(rule.input, combo));
+  if (rule.limit > 0) combo->lineEdit()->setMaxLength(rule.limit);
   combo->setCurrentIndex(0);
   controls_[static_cast<size_t>(field)] = combo;
   Watch(field, combo->lineEdit());

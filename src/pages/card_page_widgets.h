@@ -35,7 +35,7 @@ class CCardFields : public QObject {
   Q_OBJECT
  public:
   // `readerPresent` tells whether a reader device exists (for fields tidied only then).
-  CCardFields(const cardpage::PageSpec& page, std::function<bool()> readerPresent, QObject* parent);
+  CCardFields(const cardpage::PageDescription& page, std::function<bool()> readerPresent, QObject* parent);
 
   // Creates the control of a field: an edit, or an editable drop-down with `items`, or a check
   // box with `caption` for a Check field.
@@ -68,7 +68,7 @@ class CCardFields : public QObject {
  private:
   void Watch(int field, QLineEdit* edit);
 
-  const cardpage::PageSpec& page_;
+  const cardpage::PageDescription& page_;
   std::function<bool()> readerPresent_;
   std::vector<QWidget*> controls_;
   std::map<int, QButtonGroup*> radioGroups_;

@@ -17,7 +17,7 @@ using namespace cardpage;
 // (32 digits).
 enum Field { KeyTag, KeyPicc, AppId, FileId, CommandItem, Data, FieldCount };
 
-inline constexpr std::array<FieldSpec, FieldCount> kFields{{
+inline constexpr std::array<FieldDescription, FieldCount> kFields{{
     {"KeyTag", Input::HexAnyCase, 2, "00", Tidy::Pad, 2},
     {"KeyPICC", Input::HexAnyCase, 32, "00", Tidy::NumberOrKey, 32},
     {"AppID", Input::HexUpper, 6, "000000", Tidy::Pad, 6},
@@ -26,7 +26,7 @@ inline constexpr std::array<FieldSpec, FieldCount> kFields{{
     {"Data", Input::HexAnyCase, 486, "", Tidy::EvenBack, 0},
 }};
 
-inline constexpr PageSpec kPage{"DESFire", kFields};
+inline constexpr PageDescription kPage{"DESFire", kFields};
 
 // The command letters the reader knows as its DESFire command.
 inline constexpr std::string_view kCommandName = "f";
@@ -77,7 +77,7 @@ std::string_view Hint(int item);
 
 enum Command { Authenticate, GetAppIds, SelectApp, GetFileIds, SelectFile, Send, CommandCount };
 
-inline constexpr std::array<CommandSpec, CommandCount> kCommands{{
+inline constexpr std::array<CommandDescription, CommandCount> kCommands{{
     {"Authenticate", kCommandName, {}, "Authenticate to DESFire card with specified keys."},
     {"Get App. IDs", kCommandName, {}, "Get all application IDs of a selected DESFire card."},
     {"Select App.", kCommandName, {}, "Select an application of a selected DESFire card."},

@@ -17,7 +17,7 @@ using namespace cardpage;
 // keep the case the user types.
 enum Field { Flags, Cla, Ins, P1, P2, Lc, Data, Le, FieldCount };
 
-inline constexpr std::array<FieldSpec, FieldCount> kFields{{
+inline constexpr std::array<FieldDescription, FieldCount> kFields{{
     {"Flags", Input::HexAnyCase, 6, "02", Tidy::EvenFront, 0},
     {"CLA", Input::HexAnyCase, 2, "00", Tidy::PadIfNotEmpty, 2},
     {"INS", Input::HexAnyCase, 2, "E2", Tidy::Pad, 2},
@@ -28,7 +28,7 @@ inline constexpr std::array<FieldSpec, FieldCount> kFields{{
     {"Le", Input::HexAnyCase, 2, "", Tidy::EvenFront, 0},
 }};
 
-inline constexpr PageSpec kPage{"ISOCommands", kFields};
+inline constexpr PageDescription kPage{"ISOCommands", kFields};
 
 // Opening a reader puts this back into the Flags field.
 inline constexpr std::string_view kFlagsOnOpen = "02";
@@ -38,7 +38,7 @@ enum Command { ReqA, WakeUpA, HaltA, Rats, Pps, ReqB, WakeUpB, Deselect, Invento
 // Deselect is never enabled for family 3, whatever the reader offers.
 inline constexpr int kFamilyQuern = 3;
 
-inline constexpr std::array<CommandSpec, CommandCount> kCommands{{
+inline constexpr std::array<CommandDescription, CommandCount> kCommands{{
     {"Req A", "ISO ReqA", {"ISO ReqA"}, "Sends the ISO14443-3 \"Request A\" command to the card."},
     {"Wake up", "ISO WUpA", {"ISO WUpA"}, "Sends the ISO14443-3 \"Wake Up A\" command to the card."},
     {"Halt A", "ISO HltA", {"ISO HltA"}, "Sends the ISO14443-3 \"Halt A\" command to the card."},

@@ -15,17 +15,17 @@ using namespace cardpage;
 
 enum Field { Uid, Add, Data, FieldCount };
 
-inline constexpr std::array<FieldSpec, FieldCount> kFields{{
+inline constexpr std::array<FieldDescription, FieldCount> kFields{{
     {"UID", Input::HexAnyCase, 8, ""},
     {"Add", Input::HexUpper, 2, "08"},
     {"Data", Input::HexUpper, 2, ""},
 }};
 
-inline constexpr PageSpec kPage{"JewelTag", kFields};
+inline constexpr PageDescription kPage{"JewelTag", kFields};
 
 enum Command { GetUid, Read, ReadAll, WriteErase, WriteNoErase, CommandCount };
 
-inline constexpr std::array<CommandSpec, CommandCount> kCommands{{
+inline constexpr std::array<CommandDescription, CommandCount> kCommands{{
     {"Get UID", "transfer data", {}, "Gets the UID from the card using Request A and RID command."},
     {"Read", "transfer data", {}, "Sends the READ command."},
     {"Read All", "transfer data", {}, "Sends the RALL command."},

@@ -16,7 +16,7 @@ enum Field { Uid, AuthOptions, AuthData, Options, CommandItem, Page, Data, Field
 
 inline constexpr std::string_view kDefaultAuthData = "4374309845238951489178";
 
-inline constexpr std::array<FieldSpec, FieldCount> kFields{{
+inline constexpr std::array<FieldDescription, FieldCount> kFields{{
     {"UID", Input::HexAnyCase, 16, "", Tidy::PadIfNotEmpty, 16},
     {"AuthOptions", Input::HexAnyCase, 2, "20", Tidy::Pad, 2},
     {"AuthData", Input::HexAnyCase, 22, kDefaultAuthData, Tidy::DefaultThenPad, 22},
@@ -26,7 +26,7 @@ inline constexpr std::array<FieldSpec, FieldCount> kFields{{
     {"Data", Input::HexAnyCase, 20, "", Tidy::EvenBack, 0},
 }};
 
-inline constexpr PageSpec kPage{"MyD-S", kFields};
+inline constexpr PageDescription kPage{"MyD-S", kFields};
 
 struct CardCommand {
   std::string_view text;
@@ -47,7 +47,7 @@ std::string_view Hint(int item);
 
 enum Command { Authenticate, Send, CommandCount };
 
-inline constexpr std::array<CommandSpec, CommandCount> kCommands{{
+inline constexpr std::array<CommandDescription, CommandCount> kCommands{{
     {"Authenticate", "as", {}, "Select and authenticate to a MyD-S card."},
     {"Send", "z", {}, "Sends a MyD-S command and data to the MyD-S card."},
 }};

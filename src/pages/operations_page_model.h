@@ -13,7 +13,7 @@ using namespace cardpage;
 // Fields in the order of the "StandardOperations" keys.
 enum Field { Sector, KeyType, Key, Block, BlockData, Register, RegisterData, UserPort, FieldCount };
 
-inline constexpr std::array<FieldSpec, FieldCount> kFields{{
+inline constexpr std::array<FieldDescription, FieldCount> kFields{{
     kSectorField,
     kKeyTypeField,
     kKeyField,
@@ -24,11 +24,11 @@ inline constexpr std::array<FieldSpec, FieldCount> kFields{{
     {"UserPort", Input::Check, 0, "0", Tidy::None, 0},
 }};
 
-inline constexpr PageSpec kPage{"StandardOperations", kFields};
+inline constexpr PageDescription kPage{"StandardOperations", kFields};
 
 enum Command { Login, ReadBlock, WriteBlock, LockBlock, ReadRegister, WriteRegister, ReadUserPort, WriteUserPort, CommandCount };
 
-inline constexpr std::array<CommandSpec, CommandCount> kCommands{{
+inline constexpr std::array<CommandDescription, CommandCount> kCommands{{
     {"Login", "login", {"login"}, kLoginToolTip},
     {"Read", "read block", {"read block"}, "Read a block on a card."},
     {"Write", "write block", {"write block"}, "Writes data to a block on a card."},

@@ -13,7 +13,7 @@ using namespace cardpage;
 enum Field { Sector, KeyType, Key, Block, ValueBlockData, Value, Destination, FieldCount };
 
 // The block and value fields are tidied only while a reader device exists.
-inline constexpr std::array<FieldSpec, FieldCount> kFields{{
+inline constexpr std::array<FieldDescription, FieldCount> kFields{{
     kSectorField,
     kKeyTypeField,
     kKeyField,
@@ -23,11 +23,11 @@ inline constexpr std::array<FieldSpec, FieldCount> kFields{{
     {"Destination", Input::HexUpper, 2, "00", Tidy::Pad, 2, true},
 }};
 
-inline constexpr PageSpec kPage{"Ticketing", kFields};
+inline constexpr PageDescription kPage{"Ticketing", kFields};
 
 enum Command { Login, Read, Write, Increment, Decrement, Copy, CommandCount };
 
-inline constexpr std::array<CommandSpec, CommandCount> kCommands{{
+inline constexpr std::array<CommandDescription, CommandCount> kCommands{{
     {"Login", "login", {"login"}, kLoginToolTip},
     {"Read", "read vblock", {"read vblock"}, "Read a value block on a card of an ISO14443A card."},
     {"Write", "write vblock", {"write vblock"}, "Writes a value to a value block of an ISO14443A card."},

@@ -21,10 +21,10 @@ CViewIsoCommands::CViewIsoCommands(PageServices& services, QWidget* parent)
       fields_(new CCardFields(iso::kPage, [this] { return Services().Device() != nullptr; }, this)),
       instructions_(new QComboBox) {
   for (int c = 0; c < iso::CommandCount; ++c) {
-    const cardpage::CommandSpec& spec = iso::kCommands[static_cast<size_t>(c)];
-    auto* button = new QPushButton(QString::fromLatin1(spec.caption.data(), static_cast<qsizetype>(spec.caption.size())));
-    if (!spec.toolTip.empty()) {
-      button->setToolTip(QString::fromLatin1(spec.toolTip.data(), static_cast<qsizetype>(spec.toolTip.size())));
+    const cardpage::CommandDescription& rule = iso::kCommands[static_cast<size_t>(c)];
+    auto* button = new QPushButton(QString::fromLatin1(rule.caption.data(), static_cast<qsizetype>(rule.caption.size())));
+    if (!rule.toolTip.empty()) {
+      button->setToolTip(QString::fromLatin1(rule.toolTip.data(), static_cast<qsizetype>(rule.toolTip.size())));
     }
     button->setEnabled(false);
     connect(button, &QPushButton::clicked, this, [this, c] { Run(static_cast<iso::Command>(c)); });

@@ -81,15 +81,15 @@ constexpr std::string_view kWrongCrc = "Warning: Wrong CRC detected!";
 
 // A field's text at its full width: shorter text gets leading zeros; empty text is refused.
 bool Widened(const FieldTexts& texts, Field field, std::string_view label, std::string& out, std::string& error) {
-  const FieldSpec& spec = kFields[static_cast<size_t>(field)];
+  const FieldDescription& rule = kFields[static_cast<size_t>(field)];
   const std::string& text = T(texts, field);
   if (text.empty()) {
     error = std::string(label) + " is empty. Nothing written.";
     return false;
   }
   // Keys may be typed in lower case; the reader takes hex digits in upper case only.
-  out = TidyText(FilterHexText(text), spec);
-  out.resize(static_cast<size_t>(spec.width), '0');  // the field's limit keeps this from cutting
+  out = TidyText(FilterHexText(text), rule);
+  out.resize(static_cast<size_t>(rule.width), '0');  // the field's limit keeps this from cutting
   return true;
 }
 

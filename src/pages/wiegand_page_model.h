@@ -33,7 +33,7 @@ enum BeepItem { BeepOn = 0, BeepOff = 1, BeepErrorIgnored = 2 };
 
 inline constexpr std::string_view kTransportKey = kPresetKeys[2];
 
-inline constexpr std::array<FieldSpec, FieldCount> kFields{{
+inline constexpr std::array<FieldDescription, FieldCount> kFields{{
     {"Operation", Input::Index, 3, "2"},
     {"UserActive", Input::Check, 0, "1"},
     {"AdminActive", Input::Check, 0, "1"},
@@ -53,7 +53,7 @@ inline constexpr std::array<FieldSpec, FieldCount> kFields{{
     {"LoginKey", kKeyField.input, kKeyField.limit, kKeyField.initial, kKeyField.tidy, kKeyField.width},
 }};
 
-inline constexpr PageSpec kPage{"Wiegand", kFields};
+inline constexpr PageDescription kPage{"Wiegand", kFields};
 
 enum Command { Login, Read, Write, CommandCount };
 
@@ -61,7 +61,7 @@ enum Command { Login, Read, Write, CommandCount };
 // without offering that command.
 inline constexpr int kFamilySorrel014 = 1;
 inline constexpr int kFamilySorrel1 = 8;
-inline constexpr std::array<CommandSpec, CommandCount> kCommands{{
+inline constexpr std::array<CommandDescription, CommandCount> kCommands{{
     {"Login", "login", {"use iso14443a"}, "Select and login into a sector of a ISO14443A card."},
     {"Read", "read block", {"use iso14443a"}, "Reads a wiegand administration card. (minimum requirement: v0.6)"},
     {"Write", "write block", {"use iso14443a"}, "Writes a wiegand administration card. (generated: v0.6)"},

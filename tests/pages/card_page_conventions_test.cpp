@@ -20,14 +20,14 @@ std::string Bin(std::initializer_list<int> bytes) {
 }
 
 // A page with one field of each kind, as a later card page would describe itself.
-constexpr std::array<FieldSpec, 5> kFields{{
+constexpr std::array<FieldDescription, 5> kFields{{
     {"Sector", Input::HexUpper, 2, "01", Tidy::PadIfNotEmpty, 2},
     {"Key", Input::Key, 12, "A0A1A2A3A4A5", Tidy::Key, 12},
     {"Data", Input::HexAnyCase, 6, "", Tidy::EvenFront, 0},
     {"Beep", Input::Check, 0, "1", Tidy::None, 0},
     {"Block", Input::HexUpper, 2, "00", Tidy::Pad, 2, true},
 }};
-constexpr PageSpec kPage{"Sample", kFields};
+constexpr PageDescription kPage{"Sample", kFields};
 
 TEST(CardPageInput, FiltersKeepWhatTheFieldAccepts) {
   struct Case {
@@ -52,14 +52,14 @@ TEST(CardPageInput, FiltersKeepWhatTheFieldAccepts) {
 }
 
 TEST(CardPageInput, TidyingTable) {
-  const FieldSpec pad{"P", Input::HexUpper, 2, "", Tidy::Pad, 2};
-  const FieldSpec padIfNotEmpty{"Q", Input::HexUpper, 2, "", Tidy::PadIfNotEmpty, 2};
-  const FieldSpec key{"K", Input::Key, 12, "", Tidy::Key, 12};
-  const FieldSpec front{"F", Input::HexUpper, 0, "", Tidy::EvenFront, 0};
-  const FieldSpec back{"B", Input::HexUpper, 0, "", Tidy::EvenBack, 0};
-  const FieldSpec none{"N", Input::HexUpper, 0, "", Tidy::None, 0};
+  const FieldDescription pad{"P", Input::HexUpper, 2, "", Tidy::Pad, 2};
+  const FieldDescription padIfNotEmpty{"Q", Input::HexUpper, 2, "", Tidy::PadIfNotEmpty, 2};
+  const FieldDescription key{"K", Input::Key, 12, "", Tidy::Key, 12};
+  const FieldDescription front{"F", Input::HexUpper, 0, "", Tidy::EvenFront, 0};
+  const FieldDescription back{"B", Input::HexUpper, 0, "", Tidy::EvenBack, 0};
+  const FieldDescription none{"N", Input::HexUpper, 0, "", Tidy::None, 0};
   struct Case {
-    const FieldSpec* field;
+    const FieldDescription* field;
     const char* text;
     const char* tidied;
   } cases[] = {

@@ -20,8 +20,8 @@ std::string Bin(std::initializer_list<int> bytes) {
   return out;
 }
 
-template <class Spec>
-FieldTexts With(const Spec& page, std::vector<std::pair<int, std::string>> changes) {
+template <class Page>
+FieldTexts With(const Page& page, std::vector<std::pair<int, std::string>> changes) {
   FieldTexts texts = cardpage::Defaults(page);
   for (auto& [field, text] : changes) texts[static_cast<size_t>(field)] = std::move(text);
   return texts;

@@ -39,13 +39,13 @@ FieldTexts With(std::vector<std::pair<int, std::string>> changes) {
 }
 
 struct Ops {
-  static constexpr const cardpage::PageSpec& kPage = operations_page::kPage;
+  static constexpr const cardpage::PageDescription& kPage = operations_page::kPage;
 };
 struct Tick {
-  static constexpr const cardpage::PageSpec& kPage = ticketing_page::kPage;
+  static constexpr const cardpage::PageDescription& kPage = ticketing_page::kPage;
 };
 struct Iso {
-  static constexpr const cardpage::PageSpec& kPage = iso_commands_page::kPage;
+  static constexpr const cardpage::PageDescription& kPage = iso_commands_page::kPage;
 };
 
 auto OpsCommand(operations_page::Command c) {
@@ -161,7 +161,7 @@ TEST(PageTidying, EachPagesFields) {
   namespace tk = ticketing_page;
   namespace iso = iso_commands_page;
   struct Case {
-    const cardpage::FieldSpec& field;
+    const cardpage::FieldDescription& field;
     const char* text;
     bool reader;
     const char* tidied;
@@ -240,7 +240,7 @@ TEST(PageSections, DefaultsAreWrittenExactly) {
 
 TEST(PageSections, ChangedValuesRoundTripByteForByte) {
   struct Case {
-    const cardpage::PageSpec& page;
+    const cardpage::PageDescription& page;
     FieldTexts texts;
   } cases[] = {
       {operations_page::kPage, {"", "", "<CR>", "3F", "0011", "0C", "", "1"}},
