@@ -1,5 +1,7 @@
 #include "pages/card_page_widgets.h"
 
+#include <QPushButton>
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -25,6 +27,15 @@ QValidator::State CCardFieldValidator::validate(QString& input, int& pos) const 
     pos = std::clamp(pos - (dropped > 0 ? dropped : 0), 0, static_cast<int>(input.size()));
   }
   return Acceptable;
+}
+
+QPushButton* MakeCommandButton(const cardpage::CommandDescription& command) {
+  auto* button = new QPushButton(QString::fromLatin1(command.caption.data(), static_cast<qsizetype>(command.caption.size())));
+  if (!command.toolTip.empty()) {
+    button->setToolTip(QString::fromLatin1(command.toolTip.data(), static_cast<qsizetype>(command.toolTip.size())));
+  }
+  button->setEnabled(false);
+  return button;
 }
 
 CCardFields::CCardFields(const cardpage::PageDescription& page, std::function<bool()> readerPresent, QObject* parent)

@@ -14,6 +14,11 @@
 #include "pages/card_page_conventions.h"
 #include "widgets/page_services.h"
 
+class QPushButton;
+
+// A command button of a page: caption and tool tip, disabled until the page enables it.
+QPushButton* MakeCommandButton(const cardpage::CommandDescription& command);
+
 class QAbstractButton;
 class QButtonGroup;
 class QCheckBox;

@@ -21,12 +21,7 @@ CViewIsoCommands::CViewIsoCommands(PageServices& services, QWidget* parent)
       fields_(new CCardFields(iso::kPage, [this] { return Services().Device() != nullptr; }, this)),
       instructions_(new QComboBox) {
   for (int c = 0; c < iso::CommandCount; ++c) {
-    const cardpage::CommandDescription& rule = iso::kCommands[static_cast<size_t>(c)];
-    auto* button = new QPushButton(QString::fromLatin1(rule.caption.data(), static_cast<qsizetype>(rule.caption.size())));
-    if (!rule.toolTip.empty()) {
-      button->setToolTip(QString::fromLatin1(rule.toolTip.data(), static_cast<qsizetype>(rule.toolTip.size())));
-    }
-    button->setEnabled(false);
+    auto* button = MakeCommandButton(iso::kCommands[static_cast<size_t>(c)]);
     connect(button, &QPushButton::clicked, this, [this, c] { Run(static_cast<iso::Command>(c)); });
     buttons_[static_cast<size_t>(c)] = button;
   }

@@ -23,10 +23,7 @@ CViewOperations::CViewOperations(PageServices& services, QWidget* parent)
     : CPropertyPage(services, QStringLiteral("Std. Operations"), parent),
       fields_(new CCardFields(op::kPage, [this] { return Services().Device() != nullptr; }, this)) {
   for (int c = 0; c < op::CommandCount; ++c) {
-    const cardpage::CommandDescription& rule = op::kCommands[static_cast<size_t>(c)];
-    auto* button = new QPushButton(QString::fromLatin1(rule.caption.data(), static_cast<qsizetype>(rule.caption.size())));
-    button->setToolTip(QString::fromLatin1(rule.toolTip.data(), static_cast<qsizetype>(rule.toolTip.size())));
-    button->setEnabled(false);
+    auto* button = MakeCommandButton(op::kCommands[static_cast<size_t>(c)]);
     connect(button, &QPushButton::clicked, this, [this, c] { Run(static_cast<op::Command>(c)); });
     buttons_[static_cast<size_t>(c)] = button;
   }

@@ -18,10 +18,7 @@ CViewTicketing::CViewTicketing(PageServices& services, QWidget* parent)
     : CPropertyPage(services, QStringLiteral("Ticketing"), parent),
       fields_(new CCardFields(tk::kPage, [this] { return Services().Device() != nullptr; }, this)) {
   for (int c = 0; c < tk::CommandCount; ++c) {
-    const cardpage::CommandDescription& rule = tk::kCommands[static_cast<size_t>(c)];
-    auto* button = new QPushButton(QString::fromLatin1(rule.caption.data(), static_cast<qsizetype>(rule.caption.size())));
-    button->setToolTip(QString::fromLatin1(rule.toolTip.data(), static_cast<qsizetype>(rule.toolTip.size())));
-    button->setEnabled(false);
+    auto* button = MakeCommandButton(tk::kCommands[static_cast<size_t>(c)]);
     connect(button, &QPushButton::clicked, this, [this, c] { Run(static_cast<tk::Command>(c)); });
     buttons_[static_cast<size_t>(c)] = button;
   }
