@@ -20,12 +20,13 @@ OpenResult ReaderSession::Open(const std::string& portName, const OpenRequest& r
     settings.baudRate = request.manualBaudRate;
     settings.protocolMode = request.manualProtocol == 1 ? ProtocolBinary : ProtocolAscii;
     tell("Opening " + portName + " at " + std::to_string(settings.baudRate) + " baud...");
-    port_ = OpenReaderPort(portName, settings, 0);
+    port_ = OpenReaderPort(portName, settings, 0, {}, recorder_);
   } else {
     port_ = OpenReaderPort(portName, PortSettings{}, request.fast ? kProbeUserPort : kProbeStationId,
                            [&](int32_t baudRate) {
                              tell("Probing " + portName + " at " + std::to_string(baudRate) + " baud...");
-                           });
+                           },
+                           recorder_);
   }
   openFailure_.clear();
   if (!port_) {

@@ -53,6 +53,13 @@ class ReaderSession {
   // it many times in a row).
   void CloseWithoutReset();
 
+  // Every port opened from now on records its exchange (the probe included) into `recorder`,
+  // and so does the open one; nullptr stops recording. The recorder must outlive its use here.
+  void SetTraceRecorder(TraceRecorder* recorder) {
+    recorder_ = recorder;
+    if (port_) port_->recorder = recorder;
+  }
+
   bool IsOpen() const { return port_ != nullptr; }
   // The open reader's device vanished (unplugged, cable pulled): every exchange now fails at once.
   bool DeviceGone() const { return port_ && port_->deviceGone; }
@@ -73,6 +80,7 @@ class ReaderSession {
  private:
   ReaderPortPtr port_;
   ReaderDevicePtr device_;
+  TraceRecorder* recorder_ = nullptr;
   std::string portName_;
   std::string openFailure_;
   int family_ = 0;  // kept as it was when the reader closes

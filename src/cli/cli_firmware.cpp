@@ -154,6 +154,7 @@ int RunFirmwareVerb(const CliOptions& options) {
   SecureClear(password.data(), password.size());
 
   ReaderSession session;
+  session.SetTraceRecorder(options.recorder);
   const OpenResult opened = session.Open(options.port, options.Request());
   if (opened != OpenResult::Opened) {
     SecureClear(key.data(), key.size());

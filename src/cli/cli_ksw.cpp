@@ -1,5 +1,6 @@
 #include "cli/cli_ksw.h"
 
+#include <string>
 #include <vector>
 
 #include "tools/ksw_card.h"
@@ -9,12 +10,14 @@ int RunKsw(ReaderSession& session, const CliOptions& options, std::ostream& out,
     err << "quillon-cli: this reader (" << session.VersionText() << ") does not reach ISO 15693 cards\n";
     return kKswCardFailed;
   }
+  // A reader that vanished is not a card failure: the caller reports it instead.
+  const auto failed = [&](const std::string& lines) {
+    if (!session.DeviceGone()) err << lines;
+    return kKswCardFailed;
+  };
   KswCard card;
   card.SetReader(session.Device(), session.Port(), session.ReaderFamily(), session.AsciiMode());
-  if (!card.SelectCard()) {
-    err << "Can not select card!\n";
-    return kKswCardFailed;
-  }
+  if (!card.SelectCard()) return failed("Can not select card!\n");
   if (options.kswAction == "start") {
     card.SetPeak(options.kswPeak);
     card.SetPeriod(options.kswWindow.seconds);
@@ -25,22 +28,20 @@ int RunKsw(ReaderSession& session, const CliOptions& options, std::ostream& out,
       out << "Logger On\n";
       return 0;
     }
-    if (result == KswResult::WindowOutOfRange) err << kKswOutOfRange << "\n";
-    err << "Can not activate logging!\n";
-    return kKswCardFailed;
+    const std::string outOfRange =
+        result == KswResult::WindowOutOfRange ? std::string(kKswOutOfRange) + "\n" : std::string();
+    return failed(outOfRange + "Can not activate logging!\n");
   }
   if (options.kswAction == "stop") {
     if (card.StopLogging() == KswResult::Ok) {
       out << "Logger Off\n";
       return 0;
     }
-    err << "Can not deactivate logging!\nBe sure the card is in the field!\n";
-    return kKswCardFailed;
+    return failed("Can not deactivate logging!\nBe sure the card is in the field!\n");
   }
   std::vector<KswReading> readings;
   if (card.ReadLogged(readings) != KswResult::Ok) {
-    err << "Can not get temperature values or no values available!\nBe sure the card is in the field!\n";
-    return kKswCardFailed;
+    return failed("Can not get temperature values or no values available!\nBe sure the card is in the field!\n");
   }
   // A card without values was read all the same: nothing to print, or only the CSV header.
   if (options.kswCsv) out << kKswCsvHeader << "\n";

@@ -10,4 +10,5 @@
 inline constexpr int kKswCardFailed = 6;
 
 // Runs the ksw action on an open session: results on `out`, the page's failure lines on `err`.
+// When the reader vanished on the way no failure line is written: the caller reports that.
 int RunKsw(ReaderSession& session, const CliOptions& options, std::ostream& out, std::ostream& err);

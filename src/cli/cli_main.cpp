@@ -79,6 +79,7 @@ void CloseSession(ReaderSession& session, const CliOptions& options) {
 
 int OpenSession(ReaderSession& session, const CliOptions& options) {
   if (options.timeoutMs > 0) SetPortTimeout(nullptr, options.timeoutMs);
+  session.SetTraceRecorder(options.recorder);
   return Opened(session, session.Open(options.port, options.Request()), options);
 }
 
@@ -283,8 +284,10 @@ int Listen(const CliOptions& options) {
 int Ksw(const CliOptions& options) {
   ReaderSession session;
   if (const int rc = OpenSession(session, options)) return rc;
+  if (const int rc = Disconnected(session)) return rc;
   const int rc = RunKsw(session, options, std::cout, std::cerr);
-  session.Close();
+  if (const int gone = Disconnected(session)) return gone;
+  CloseSession(session, options);
   return rc;
 }
 
@@ -293,17 +296,7 @@ int Ports() {
   return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
-  CliOptions options;
-  std::string error;
-  if (!ParseCliOptions(args, options, error)) {
-    if (!error.empty()) std::cerr << "quillon-cli: " << error << "\n";
-    std::cerr << CliUsage();
-    return 1;
-  }
+int RunCommand(const CliOptions& options) {
   switch (options.command) {
     case CliCommand::Help: std::cout << CliUsage(); return 0;
     case CliCommand::Version: std::cout << "quillon-cli " << QUILLON_VERSION << " (link " << GetLinkVersion() << ")\n"; return 0;
@@ -318,4 +311,28 @@ int main(int argc, char** argv) {
     case CliCommand::Ksw: return Ksw(options);
   }
   return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  CliOptions options;
+  std::string error;
+  if (!ParseCliOptions(args, options, error)) {
+    if (!error.empty()) std::cerr << "quillon-cli: " << error << "\n";
+    std::cerr << CliUsage();
+    return 1;
+  }
+  if (options.traceFile.empty()) return RunCommand(options);
+  // Written when the command has ended, however it ended: a failed run is when a trace helps most.
+  TraceRecorder recorder;
+  options.recorder = &recorder;
+  int rc = RunCommand(options);
+  std::string writeError;
+  if (!WriteFileAtomically(options.traceFile, recorder.Dump(), &writeError)) {
+    std::cerr << "quillon-cli: can not write " << options.traceFile << ": " << writeError << "\n";
+    if (rc == 0) rc = 1;
+  }
+  return rc;
 }

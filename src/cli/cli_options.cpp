@@ -86,6 +86,10 @@ std::string CliUsage() {
          "  --broadcast            address binary frames to every reader (FFh)\n"
          "  --timing               print the response time after each answer\n"
          "  --trace                print the bytes exchanged before each answer\n"
+         "  --trace-file FILE      record every byte exchanged, from opening the port to the\n"
+         "                         end of the command, and write it to FILE as a hex dump\n"
+         "                         (\"I\": from the reader, \"O\": to the reader) that\n"
+         "                         text2pcap -D -t \"%H:%M:%S.\" FILE out.pcap imports\n"
          "  --macro-file FILE      macros for send '\"NAME\"' (default Quillon.mac here)\n"
          "  --no-reset             close without resetting the reader (and without the wait\n"
          "                         after the reset): the reader is left as it is\n"
@@ -167,6 +171,12 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options, 
       options.timing = true;
     } else if (a == "--trace") {
       options.trace = true;
+    } else if (a == "--trace-file") {
+      if (!value(options.traceFile)) return false;
+      if (options.traceFile.empty()) {
+        error = "--trace-file needs a file name";
+        return false;
+      }
     } else if (a == "--no-reset") {
       options.noReset = true;
     } else if (a == "ports") {

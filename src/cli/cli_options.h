@@ -6,6 +6,8 @@
 #include "app/reader_session.h"
 #include "tools/ksw_card.h"
 
+class TraceRecorder;
+
 enum class CliCommand { Help, Version, Ports, Identify, Send, Listen, Registers, Apply, Des, Firmware, Ksw };
 
 struct CliOptions {
@@ -19,6 +21,8 @@ struct CliOptions {
   bool broadcast = false;
   bool timing = false;
   bool trace = false;
+  std::string traceFile;               // --trace-file: the whole run's exchange is written here
+  TraceRecorder* recorder = nullptr;   // set by main while traceFile is given
   bool noReset = false;  // close without resetting the reader
   int listenMs = 0;
   std::string macroFile = "Quillon.mac";  // in the current directory, as the terminal uses it

@@ -7,6 +7,7 @@
 #include "common/reader_buffer.h"
 #include "link/frame_builder.h"
 #include "link/probe.h"
+#include "link/trace_recorder.h"
 
 namespace {
 constexpr size_t kAsciiLineLimit = 512;
@@ -152,9 +153,20 @@ bool PollAppendLine(CReaderPort* port, std::string& answer) {
   return terminated;
 }
 
+// However a receive ends, the recorder's received record closes there, unless the parser holds
+// part of a frame or line: the rest comes with the next receive and belongs to the same record
+// (a write in between still closes it).
+struct ReceivedRecordEnd {
+  const CReaderPort* port;
+  ~ReceivedRecordEnd() {
+    if (port->recorder && port->receiveCount == 0) port->recorder->EndReceived();
+  }
+};
+
 void Receive(CReaderPort* port, int timeoutMs, std::string& answer) {
   answer.clear();
   if (!port || !port->handle.IsOpen()) return;
+  const ReceivedRecordEnd recordEnd{port};
   const uint8_t mode = port->readMode;
   const bool highRes = port->highResolutionMode;
   const bool ascii = port->protocolMode == ProtocolAscii;
@@ -211,12 +223,14 @@ void Receive(CReaderPort* port, int timeoutMs, std::string& answer) {
       TraceByte(port, byte);
     }
     firstByte = false;
+    if (port->recorder) port->recorder->Received(byte);
 
     if (mode == ReadRaw) {
       StoreByte(port, byte);
       if (port->receiveCount >= kRawLimit) break;
     } else if (ascii) {
       if (AsciiAddByte(port, byte)) {
+        if (port->recorder) port->recorder->EndReceived();  // one record per line
         if (mode == ReadNormal) {
           answer = TakeAsciiLine(port);
           return;
@@ -225,6 +239,7 @@ void Receive(CReaderPort* port, int timeoutMs, std::string& answer) {
       }
     } else {
       const FrameStep step = BinaryAddByte(port, byte, answer);
+      if (port->recorder && step != FrameStep::More) port->recorder->EndReceived();  // one record per frame
       if (step == FrameStep::Complete && (mode != ReadNormal || CountedData(answer).size() > 0)) return;
       if (step == FrameStep::BadEnd && mode != ReadNormal) {
         answer.clear();
@@ -265,6 +280,7 @@ int WriteFrame(CReaderPort* port, std::string_view frame) {
   }
   size_t written = 0;
   const SerialStatus status = port->handle.Write(AsBytes(frame), written);
+  if (port->recorder) port->recorder->Sent(AsBytes(frame.substr(0, written)));
   if (status == SerialStatus::Gone) port->deviceGone = true;
   return status == SerialStatus::Ok ? static_cast<int>(written) : 0;
 }
@@ -315,15 +331,18 @@ void ResyncAscii(CReaderPort* port, int ms) {
     TimerStartCountdown(port->timer, ms);
     for (;;) {
       const SerialStatus r = port->handle.ReadByteBuffered(byte);
+      if (r == SerialStatus::Ok && port->recorder) port->recorder->Received(byte);
       if (r == SerialStatus::Ok && byte == '?') break;
       if (r == SerialStatus::Gone || TimerCountdownExpired(port->timer)) break;
     }
   } else {
     SetDriverTimeouts(port, ms);
-    while (port->handle.ReadByteBuffered(byte) == SerialStatus::Ok && byte != '?') {
+    while (port->handle.ReadByteBuffered(byte) == SerialStatus::Ok) {
+      if (port->recorder) port->recorder->Received(byte);
+      if (byte == '?') break;
     }
   }
-  PurgeInput(port, 100);
+  PurgeInput(port, 100);  // also ends the received record
 }
 
 void ResyncAscii(CReaderPort* port) {

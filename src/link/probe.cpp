@@ -80,13 +80,14 @@ bool ProbeBinary(CReaderPort* port, unsigned flags, int stationScanMs) {
 void SetProbeAnswerTimeout(int ms) { g_probeAnswerTimeout = ms; }
 
 ReaderPortPtr OpenReaderPort(std::string_view name, const PortSettings& settings, unsigned flags,
-                             const ProbeProgress& progress) {
+                             const ProbeProgress& progress, TraceRecorder* recorder) {
   const std::string lower = ToLowerAscii(name);
   if (!lower.starts_with("com")) return nullptr;
 
   auto port = std::make_unique<CReaderPort>();
   port->answerTimeout = GetPortTimeout(nullptr);
   port->portName = lower.substr(0, 15);
+  port->recorder = recorder;
 
   std::string discard;
   if ((flags & (kProbeStationId | kProbeUserPort)) == 0) {

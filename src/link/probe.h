@@ -16,9 +16,10 @@ inline constexpr unsigned kProbeFirstFour = 4;  // try only the first four baud 
 // kProbeFirstFour limits the probe to 9600, 115200, 460800 and 57600. Without probe bits the
 // settings are used. Nothing when the port does not open or no reader answers the probe. A
 // baud rate the driver refuses is passed over. `progress` hears of each rate before it is tried.
+// A recorder, when given, is attached before the first byte goes out, so it records the probe too.
 using ProbeProgress = std::function<void(int32_t baudRate)>;
 ReaderPortPtr OpenReaderPort(std::string_view name, const PortSettings& settings, unsigned flags,
-                             const ProbeProgress& progress = {});
+                             const ProbeProgress& progress = {}, TraceRecorder* recorder = nullptr);
 
 // The seven baud rates in probe order with their station-scan times.
 struct ProbeRate {

@@ -7,3 +7,4 @@
 #include "link/reader_device.h"
 #include "link/reader_port.h"
 #include "link/timer.h"
+#include "link/trace_recorder.h"

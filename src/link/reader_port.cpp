@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "link/trace_recorder.h"
+
 namespace {
 int g_defaultTimeout = 300;
 }  // namespace
@@ -29,7 +31,9 @@ void PurgeInput(CReaderPort* port, int ms) {
     TimerStartCountdown(port->timer, ms);
     std::array<uint8_t, 10> block{};
     size_t count = 0;
-    while (port->handle.ReadSome(block, count) == SerialStatus::Ok && !TimerCountdownExpired(port->timer)) {
+    while (port->handle.ReadSome(block, count) == SerialStatus::Ok) {
+      if (port->recorder) port->recorder->Received(std::span<const uint8_t>(block.data(), count));
+      if (TimerCountdownExpired(port->timer)) break;
     }
   } else {
     // The line must be quiet for ms; a reader that never stops sending (continuous read) would
@@ -37,9 +41,13 @@ void PurgeInput(CReaderPort* port, int ms) {
     SetDriverTimeouts(port, ms);
     const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms + 2000);
     uint8_t byte = 0;
-    while (port->handle.ReadByteBuffered(byte) == SerialStatus::Ok && std::chrono::steady_clock::now() < limit) {
+    while (port->handle.ReadByteBuffered(byte) == SerialStatus::Ok) {
+      if (port->recorder) port->recorder->Received(byte);
+      if (std::chrono::steady_clock::now() >= limit) break;
     }
   }
+  // What was dropped still crossed the line: it stays in the trace, as one record.
+  if (port->recorder) port->recorder->EndReceived();
   port->receiveCount = 0;
   port->receiveBuffer[0] = 0;
   port->receiveState = ReceiveState::WaitStx;

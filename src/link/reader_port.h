@@ -9,6 +9,8 @@
 #include "link/timer.h"
 #include "platform/serial_port.h"
 
+class TraceRecorder;
+
 enum ProtocolMode : uint8_t { ProtocolAscii = 0, ProtocolBinary = 1 };
 enum ReadMode : uint8_t { ReadNormal = 0, ReadRaw = 1, ReadPoll = 2 };
 
@@ -46,6 +48,7 @@ struct CReaderPort {
   uint8_t addressPrefix = 0;
   uint8_t lastStationId = 0xFF;
   bool deviceGone = false;  // a read or write found the device vanished
+  TraceRecorder* recorder = nullptr;  // not owned; records every byte exchanged when set
 };
 
 using ReaderPortPtr = std::unique_ptr<CReaderPort>;

@@ -72,6 +72,7 @@ CDialogTerminal::CDialogTerminal(ReaderSession& session, std::function<void()> r
   engine_.options.highSpeedSelect = 3;
   led_->setPixmap(LedPixmap(LedIcon::Idle));
   log_->SetLog(&engine_.log);
+  log_->SetTrace(&engine_.recorder);
   if (!macroFileReadable_) {
     LogAnswer("The macro file " + macroFilePath_ + " could not be read (" + macroFile.error +
                   "); macro changes will not be saved over it.",
@@ -207,9 +208,11 @@ void CDialogTerminal::BuildControls() {
   debugOutput_ = MakeCheck(QStringLiteral("&Debug Output"), "debugOutput", this);
   logTiming_ = MakeCheck(QStringLiteral("Log &Timing"), "logTiming", this);
   broadcast_ = MakeCheck(QStringLiteral("&Broadcast"), "broadcast", this);
+  timeStamps_ = MakeCheck(QStringLiteral("Time &Stamps"), "timeStamps", this);
   options->addWidget(debugOutput_, 0, 0);
   options->addWidget(logTiming_, 0, 1);
   options->addWidget(broadcast_, 1, 0);
+  options->addWidget(timeStamps_, 1, 1);
   options->setColumnStretch(2, 1);
   root->addLayout(options);
 
@@ -251,13 +254,14 @@ void CDialogTerminal::BuildControls() {
     Sync();
   });
   connect(clearView_, &QPushButton::clicked, this, [this] {
-    engine_.log.ClearLog();
+    engine_.ClearView();
     Sync();
   });
   connect(macro_, &QPushButton::clicked, this, &CDialogTerminal::OnMacro);
   connect(hideRemarks_, &QCheckBox::toggled, this, [this](bool on) { engine_.options.hideRemarks = on; });
   connect(automaticSend_, &QCheckBox::toggled, this, [this](bool on) { engine_.options.automaticSend = on; });
   connect(broadcast_, &QCheckBox::toggled, this, [this](bool on) { engine_.options.broadcast = on; });
+  connect(timeStamps_, &QCheckBox::toggled, this, [this](bool on) { engine_.TimeStampsChanged(on); });
   connect(loop_, &QCheckBox::toggled, this, [this](bool on) {
     if (on) {
       engine_.options.loop = true;
@@ -291,6 +295,7 @@ void CDialogTerminal::SetToolTips() {
   send_->setToolTip(QStringLiteral("Send the command with data to the reader."));
   clearView_->setToolTip(QStringLiteral("Empties view."));
   broadcast_->setToolTip(QStringLiteral("Uses Station ID FFh to broadcast all readers."));
+  timeStamps_->setToolTip(QStringLiteral("Starts every log entry with the local time."));
   led_->setToolTip(QStringLiteral("The LED indicates incoming data."));
   clearHistory_->setToolTip(QStringLiteral("Clears the sent history."));
   loop_->setToolTip(QStringLiteral("Sends the command and data as long as the loop sending is stopped."));
@@ -390,7 +395,8 @@ void CDialogTerminal::SyncChecks() {
   const TerminalOptions& o = engine_.options;
   const std::pair<QCheckBox*, bool> checks[] = {{logTiming_, o.logTiming},     {debugOutput_, o.debugOutput},
                                                 {broadcast_, o.broadcast},     {loop_, o.loop},
-                                                {hideRemarks_, o.hideRemarks}, {automaticSend_, o.automaticSend}};
+                                                {hideRemarks_, o.hideRemarks}, {automaticSend_, o.automaticSend},
+                                                {timeStamps_, o.timeStamps}};
   for (const auto& [box, on] : checks) {
     if (box->isChecked() == on) continue;
     const QSignalBlocker block(box);
@@ -492,6 +498,7 @@ void CDialogTerminal::Serialize(CSettingsArchive& archive) {
     if (engine_.options.debugOutput != before.debugOutput) engine_.DebugOutputChanged(engine_.options.debugOutput);
     if (before.loop && !engine_.options.loop) engine_.LoopUnchecked();
     engine_.log.SetLimit(static_cast<size_t>(engine_.options.logLimit));
+    engine_.log.SetTimeStamps(engine_.options.timeStamps);
     Sync();
   }
 }

@@ -100,6 +100,7 @@ class CDialogTerminal : public QDialog, public TerminalServices {
   QCheckBox* debugOutput_ = nullptr;
   QCheckBox* logTiming_ = nullptr;
   QCheckBox* broadcast_ = nullptr;
+  QCheckBox* timeStamps_ = nullptr;
   QPushButton* send_ = nullptr;
   QCheckBox* loop_ = nullptr;
   QPushButton* clearView_ = nullptr;

@@ -10,7 +10,11 @@
 #include "terminal/terminal_vocabulary.h"
 
 TerminalEngine::TerminalEngine(ReaderSession& session, std::function<void()> resetReader)
-    : session_(session), resetReader_(std::move(resetReader)) {}
+    : session_(session), resetReader_(std::move(resetReader)) {
+  session_.SetTraceRecorder(&recorder);
+}
+
+TerminalEngine::~TerminalEngine() { session_.SetTraceRecorder(nullptr); }
 
 CReaderDevice* TerminalEngine::Device() const { return session_.IsOpen() ? session_.Device() : nullptr; }
 
@@ -202,6 +206,16 @@ void TerminalEngine::DebugOutputChanged(bool on) {
 void TerminalEngine::LogTimingChanged(bool on) {
   options.logTiming = on;
   if (on) log.LogAnswer(kLogTimingNote, false, ColourBlue);
+}
+
+void TerminalEngine::TimeStampsChanged(bool on) {
+  options.timeStamps = on;
+  log.SetTimeStamps(on);
+}
+
+void TerminalEngine::ClearView() {
+  log.ClearLog();
+  recorder.Clear();
 }
 
 void TerminalEngine::ShowArrival() {

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "link/trace_recorder.h"
 #include "terminal/macro_file.h"
 #include "terminal/terminal_log.h"
 #include "terminal/terminal_settings.h"
@@ -36,11 +37,17 @@ struct CommandListState {
 class TerminalEngine {
  public:
   // resetReader closes and reopens the reader through the shell (which calls RefreshCommandList).
+  // The engine's recorder is attached to the session for the engine's life: every reader opened
+  // meanwhile has its exchange recorded, from the probe on.
   TerminalEngine(ReaderSession& session, std::function<void()> resetReader);
+  ~TerminalEngine();
+  TerminalEngine(const TerminalEngine&) = delete;
+  TerminalEngine& operator=(const TerminalEngine&) = delete;
 
   TerminalOptions options;  // the check boxes; the window keeps them in step
   MacroTable macros;
   TerminalLog log;
+  TraceRecorder recorder;  // "Save Trace..." writes its dump
 
   // Send Data with the command field's text.
   void SendData(std::string_view fieldText);
@@ -53,6 +60,9 @@ class TerminalEngine {
   void LoopUnchecked();
   void DebugOutputChanged(bool on);
   void LogTimingChanged(bool on);
+  void TimeStampsChanged(bool on);
+  // Clear View: the log and the recorded exchange start afresh together.
+  void ClearView();
 
   // One polling tick. When the reader's device has vanished it logs "Reader disconnected." (once)
   // and stops any loop or macro; TakeReaderGone() then tells the window to close the reader.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 #include "common/reader_buffer.h"
 
@@ -88,6 +89,17 @@ std::string FormatResponseTime(double ms) {
   return buffer;
 }
 
+std::string LogTimeStamp(std::chrono::system_clock::time_point t) {
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count();
+  const auto seconds = static_cast<std::time_t>(ms / 1000 - (ms % 1000 < 0 ? 1 : 0));
+  const int milli = static_cast<int>(((ms % 1000) + 1000) % 1000);
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%02d:%02d:%02d.%03d ", local.tm_hour, local.tm_min, local.tm_sec, milli);
+  return buffer;
+}
+
 void TerminalLog::AppendLogFragment(std::string_view text, int colour, bool newParagraph, bool endLine) {
   if (newParagraph || entries_.empty()) {
     if (entries_.size() >= limit_) Trim();
@@ -119,7 +131,12 @@ void TerminalLog::AppendLogFragment(std::string_view text, int colour, bool newP
 
 void TerminalLog::LogAnswer(std::string_view text, bool binary, int colour, int addressMode, uint8_t addressByte) {
   if (text.empty()) return;
-  AppendLogFragment(pendingRemark_, ColourGreen, true, false);
+  if (timeStamps_) {
+    AppendLogFragment(LogTimeStamp(clock()), ColourGreen, true, false);
+    AppendLogFragment(pendingRemark_, ColourGreen, false, false);
+  } else {
+    AppendLogFragment(pendingRemark_, ColourGreen, true, false);
+  }
   pendingRemark_.clear();
   if (!binary) {
     AppendLogFragment(text, colour, false, true);

@@ -3,9 +3,11 @@
 // most a set number of entries: past the limit the oldest go in one large chunk, and one remark
 // line at the top says how many were dropped. The view renders the appended part and follows the
 // trims; "Save Log..." writes the string as it stands.
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -43,6 +45,9 @@ std::string FormatBinaryAnswer(std::string_view counted, int form);
 // "(%0.2f ms)"
 std::string FormatResponseTime(double ms);
 
+// The local time of t as "HH:MM:SS.mmm " (with the blank), the stamp before a log entry.
+std::string LogTimeStamp(std::chrono::system_clock::time_point t);
+
 class TerminalLog {
  public:
   TerminalLog() : document_(kInitialLogDocument) {}
@@ -50,8 +55,9 @@ class TerminalLog {
   // One fragment at the end of the document.
   void AppendLogFragment(std::string_view text, int colour, bool newParagraph, bool endLine);
 
-  // One entry: the pending remark (starting a paragraph), the address byte of a binary answer when
-  // addressMode is 2 and addressByte is not FFh, then the text. An empty text writes nothing.
+  // One entry: the time stamp when time stamps are on, the pending remark (starting a paragraph),
+  // the address byte of a binary answer when addressMode is 2 and addressByte is not FFh, then the
+  // text. An empty text writes nothing.
   void LogAnswer(std::string_view text, bool binary, int colour, int addressMode = 0,
                  uint8_t addressByte = 0xFF);
 
@@ -59,6 +65,12 @@ class TerminalLog {
   void ClearLog();
 
   void SetPendingRemark(std::string remark) { pendingRemark_ = std::move(remark); }
+
+  // Entries written from now on start with the local time (LogTimeStamp), in the remark colour.
+  void SetTimeStamps(bool on) { timeStamps_ = on; }
+  bool TimeStamps() const { return timeStamps_; }
+  // Where the time stamps come from; tests fix it.
+  std::function<std::chrono::system_clock::time_point()> clock = [] { return std::chrono::system_clock::now(); };
   const std::string& PendingRemark() const { return pendingRemark_; }
 
   const std::string& Document() const { return document_; }
@@ -97,6 +109,7 @@ class TerminalLog {
   // or the blank would show in the log).
   bool controlWordLast_ = true;
   std::string pendingRemark_;
+  bool timeStamps_ = false;
   uint64_t generation_ = 0;
   size_t limit_ = kDefaultLogLimit;
   std::deque<Entry> entries_;

@@ -110,12 +110,32 @@ void CTerminalLogView::SaveLogAs() {
   }
 }
 
+bool CTerminalLogView::SaveTraceTo(const QString& path) {
+  if (recorder_ == nullptr) return false;
+  return WriteFileAtomically(path.toStdString(), recorder_->Dump());
+}
+
+void CTerminalLogView::SaveTraceAs() {
+  QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save Trace"), QString(),
+                                              QStringLiteral("Trace Files (*.txt)"));
+  if (path.isEmpty()) return;
+  if (!path.endsWith(QStringLiteral(".txt"), Qt::CaseInsensitive)) path += QStringLiteral(".txt");
+  if (!SaveTraceTo(path)) {
+    QMessageBox::critical(this, QStringLiteral("Error"), QStringLiteral("The trace could not be saved!"));
+  }
+}
+
 void CTerminalLogView::contextMenuEvent(QContextMenuEvent* event) {
   QMenu* menu = createStandardContextMenu(event->pos());
   menu->addSeparator();
   QAction* save = menu->addAction(QStringLiteral("Save Log..."));
   save->setObjectName(QStringLiteral("saveLogAction"));
   connect(save, &QAction::triggered, this, &CTerminalLogView::SaveLogAs);
+  QAction* saveTrace = menu->addAction(QStringLiteral("Save Trace..."));
+  saveTrace->setObjectName(QStringLiteral("saveTraceAction"));
+  // Nothing recorded (no reader was open since the view was last cleared): nothing to save.
+  saveTrace->setEnabled(recorder_ != nullptr && !recorder_->Empty());
+  connect(saveTrace, &QAction::triggered, this, &CTerminalLogView::SaveTraceAs);
   menu->exec(event->globalPos());
   delete menu;
 }

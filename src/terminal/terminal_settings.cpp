@@ -12,6 +12,7 @@ std::string WriteTerminalSection(const TerminalOptions& o) {
       .Int("AutomaticSend", o.automaticSend ? 1 : 0)
       .Int("HighSpeedSelect", o.highSpeedSelect)
       .Int("LogLimit", o.logLimit)
+      .Int("TimeStamps", o.timeStamps ? 1 : 0)
       .Finish();
 }
 
@@ -27,6 +28,7 @@ void ApplySection(const settings::Section& section, TerminalOptions& options) {
   flag("Loop", options.loop);
   flag("HideRemarks", options.hideRemarks);
   flag("AutomaticSend", options.automaticSend);
+  flag("TimeStamps", options.timeStamps);
   int rate = 0;
   if (section.Int("HighSpeedSelect", rate)) options.highSpeedSelect = (rate >= 1 && rate <= 3) ? rate : 0;
   int limit = 0;

@@ -16,10 +16,11 @@ struct TerminalOptions {
   bool automaticSend = false;
   int highSpeedSelect = 3;  // 0..3: 106, 212, 424, 848 kBaud
   int logLimit = static_cast<int>(kDefaultLogLimit);  // entries the log keeps
+  bool timeStamps = false;  // every log entry starts with the local time
   bool operator==(const TerminalOptions&) const = default;
 };
 
-// The whole section: header, the seven keys in their order, "LogLimit", the empty line.
+// The whole section: header, the seven keys in their order, "LogLimit", "TimeStamps", the empty line.
 std::string WriteTerminalSection(const TerminalOptions& options);
 
 // Applies the keys of the first "[Terminal]" section of a settings text. Missing keys leave

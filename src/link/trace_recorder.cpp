@@ -1,0 +1,112 @@
+#include "link/trace_recorder.h"
+
+#include <ctime>
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+constexpr size_t kRecordOverhead = 64;  // the record and its vector, roughly
+constexpr size_t kBytesPerLine = 16;
+
+void AppendTime(std::string& out, int64_t timeUs) {
+  int64_t seconds = timeUs / 1000000;
+  int64_t micros = timeUs % 1000000;
+  if (micros < 0) {
+    micros += 1000000;
+    --seconds;
+  }
+  const auto t = static_cast<std::time_t>(seconds);
+  std::tm local{};
+  localtime_r(&t, &local);
+  char text[32];
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d.%06lld", local.tm_hour, local.tm_min, local.tm_sec,
+                static_cast<long long>(micros));
+  out += text;
+}
+
+void AppendRecord(std::string& out, const TraceRecord& record) {
+  if (record.bytes.empty()) return;
+  out += record.direction == TraceDirection::In ? "I " : "O ";
+  AppendTime(out, record.timeUs);
+  out += '\n';
+  char text[24];
+  for (size_t offset = 0; offset < record.bytes.size(); offset += kBytesPerLine) {
+    std::snprintf(text, sizeof text, "%06zX", offset);
+    out += text;
+    const size_t end = std::min(record.bytes.size(), offset + kBytesPerLine);
+    for (size_t i = offset; i < end; ++i) {
+      std::snprintf(text, sizeof text, " %02X", static_cast<unsigned>(record.bytes[i]));
+      out += text;
+    }
+    out += '\n';
+  }
+  out += '\n';
+}
+}  // namespace
+
+std::string FormatTraceDump(const std::deque<TraceRecord>& records, uint64_t droppedRecords) {
+  std::string out;
+  if (droppedRecords > 0) out += "# " + std::to_string(droppedRecords) + " earlier records were dropped.\n";
+  for (const TraceRecord& record : records) AppendRecord(out, record);
+  return out;
+}
+
+TraceRecorder::TraceRecorder(size_t limit) : limit_(std::max<size_t>(limit, 4 * (kMaxTraceRecordBytes + kRecordOverhead))) {}
+
+int64_t TraceRecorder::Now() const {
+  if (clock_) return clock_();
+  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+size_t TraceRecorder::Cost(const TraceRecord& record) { return record.bytes.size() + kRecordOverhead; }
+
+void TraceRecorder::Keep(TraceRecord record) {
+  if (record.bytes.empty()) return;
+  const size_t cost = Cost(record);
+  if (kept_ + cost > limit_) {
+    // The oldest quarter goes in one step, so a long run does not drop one record per record.
+    const size_t target = limit_ - limit_ / 4;
+    while (!records_.empty() && kept_ + cost > target) {
+      kept_ -= Cost(records_.front());
+      records_.pop_front();
+      ++dropped_;
+    }
+  }
+  kept_ += cost;
+  records_.push_back(std::move(record));
+}
+
+void TraceRecorder::Sent(std::span<const uint8_t> bytes) {
+  EndReceived();
+  if (bytes.empty()) return;
+  Keep(TraceRecord{TraceDirection::Out, Now(), std::vector<uint8_t>(bytes.begin(), bytes.end())});
+}
+
+void TraceRecorder::Received(uint8_t byte) {
+  if (open_.bytes.empty()) {
+    open_.direction = TraceDirection::In;
+    open_.timeUs = Now();
+  }
+  open_.bytes.push_back(byte);
+  if (open_.bytes.size() >= kMaxTraceRecordBytes) EndReceived();
+}
+
+void TraceRecorder::EndReceived() {
+  if (open_.bytes.empty()) return;
+  Keep(std::move(open_));
+  open_ = TraceRecord{};
+}
+
+void TraceRecorder::Clear() {
+  records_.clear();
+  open_ = TraceRecord{};
+  kept_ = 0;
+  dropped_ = 0;
+}
+
+std::string TraceRecorder::Dump() const {
+  std::string out = FormatTraceDump(records_, dropped_);
+  AppendRecord(out, open_);
+  return out;
+}
