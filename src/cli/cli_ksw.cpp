@@ -40,7 +40,8 @@ int RunKsw(ReaderSession& session, const CliOptions& options, std::ostream& out,
     return failed("Can not deactivate logging!\nBe sure the card is in the field!\n");
   }
   std::vector<KswReading> readings;
-  if (card.ReadLogged(readings) != KswResult::Ok) {
+  // Values read up to a vanished reader are not all the card holds: none are printed.
+  if (card.ReadLogged(readings) != KswResult::Ok || session.DeviceGone()) {
     return failed("Can not get temperature values or no values available!\nBe sure the card is in the field!\n");
   }
   // A card without values was read all the same: nothing to print, or only the CSV header.

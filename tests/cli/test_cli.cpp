@@ -210,12 +210,13 @@ TEST_F(CliTest, RegistersAndApplyASettingsFile) {
   EXPECT_EQ(Cli({"apply"}).status, 1);
 }
 
-// Ends the simulator (the reader disappears) once the command line has printed something.
+// Ends the simulator (the reader disappears) once the command line has printed something, or
+// once `file` holds at least minBytes.
 class Unplugger {
  public:
-  Unplugger(const std::string& outFile, std::function<void()> unplug)
-      : thread_([outFile, unplug = std::move(unplug)] {
-          for (int i = 0; i < 1000 && ReadFile(outFile).empty(); ++i) {
+  Unplugger(const std::string& outFile, std::function<void()> unplug, size_t minBytes = 1)
+      : thread_([outFile, unplug = std::move(unplug), minBytes] {
+          for (int i = 0; i < 1000 && ReadFile(outFile).size() < minBytes; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
           }
           unplug();
@@ -253,6 +254,65 @@ TEST_F(CliTest, AReaderThatDisappearsEndsEveryVerbWithStatusFour) {
     // Not a speed check: listening on would last 30 s, and 400 time-outs as long.
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20)) << c.what;
   }
+}
+
+// ksw reads a logger card of 255 values in some 270 exchanges; the reader goes while it does.
+// The trace file is written all the same.
+TEST_F(CliTest, KswEndsWithStatusFourWhenTheReaderDisappears) {
+  const std::string simLog = dir_ + "/sim.log", trace = dir_ + "/ksw-trace.txt";
+  StartSim({"--family", "corvid1", "--protocol", "binary", "--card", "ksw", "--ksw-log", "255", "--log", simLog});
+  Result r;
+  {
+    // About sixty commands into the run: the card is selected and its values are being read.
+    Unplugger unplug(simLog, [this] { StopSim(); }, 3000);
+    r = Cli({"--manual", "9600", "binary", "--trace-file", trace, "ksw", "read"});
+  }
+  EXPECT_EQ(r.status, 4) << r.err;
+  EXPECT_EQ(r.err, "Reader disconnected.\n");
+  EXPECT_EQ(r.out, "");  // values read up to then are not all the card holds: none are printed
+  const std::string dump = ReadFile(trace);
+  EXPECT_EQ(dump.rfind("O ", 0), 0u) << dump.substr(0, 200);
+  // The exchange up to the end: many answers came before the reader went.
+  size_t answers = 0;
+  for (size_t at = 0; (at = dump.find("\n\nI ", at)) != std::string::npos; ++at) ++answers;
+  EXPECT_GT(answers, 20u) << dump.substr(0, 200);
+}
+
+// --trace-file records the run from the first byte of opening to the reset of closing, and is
+// written however the command ends.
+TEST_F(CliTest, TraceFileRecordsTheWholeRun) {
+  StartSim({"--family", "gimlet2", "--protocol", "ascii", "--baud", "9600"});
+  const std::string trace = dir_ + "/trace.txt";
+  Result r = Cli({"--manual", "9600", "ascii", "--trace-file", trace, "send", "v"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "Gimlet 2.x\n");
+  const std::regex record(R"(([IO]) \d\d:\d\d:\d\d\.\d{6}\n((?:[0-9A-F]{6}(?: [0-9A-F]{2}){1,16}\n)+)\n)");
+  std::string dump = ReadFile(trace);
+  std::vector<std::string> records;  // "O 76", "I 47 ..."
+  for (std::sregex_iterator it(dump.begin(), dump.end(), record), end; it != end; ++it) {
+    std::string bytes = (*it)[2];
+    bytes = std::regex_replace(bytes, std::regex("(^|\n)[0-9A-F]{6}"), "");
+    bytes = std::regex_replace(bytes, std::regex("\n"), "");
+    records.push_back((*it)[1].str() + bytes);
+  }
+  // Every line of the file belongs to a record.
+  EXPECT_EQ(std::regex_replace(dump, record, ""), "") << dump;
+  ASSERT_GE(records.size(), 4u) << dump;
+  EXPECT_EQ(records.front().substr(0, 1), "O");  // opening speaks first
+  // The command line's "v" and its answer, then the reset that closes the reader: "x".
+  const std::vector<std::string> tail(records.end() - 3, records.end());
+  EXPECT_EQ(tail, (std::vector<std::string>{"O 76", "I 47 69 6D 6C 65 74 20 32 2E 78 0D 0A", "O 78"})) << dump;
+
+  // A run that fails still writes its trace: here no reader answers at all.
+  StopSim();
+  r = Cli({"--port", "com1", "--fast", "--trace-file", trace, "identify"});
+  EXPECT_NE(r.status, 0);
+  EXPECT_TRUE(std::filesystem::exists(trace));
+  // A trace that cannot be written fails a command that succeeded otherwise.
+  r = Cli({"--trace-file", dir_ + "/no/such/folder/t.txt", "des", "strength", "0123456789ABCDEF"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("can not write " + dir_ + "/no/such/folder/t.txt"), std::string::npos) << r.err;
+  EXPECT_EQ(Cli({"--trace-file"}).status, 1);
 }
 
 TEST_F(CliTest, FilesThatAreNotSettingsFilesAndNumbersOutOfRange) {
