@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -80,6 +83,34 @@ TEST(TerminalLog, EntriesGiveTheExpectedDocument) {
     }
     EXPECT_EQ(Body(log), c.body);
   }
+}
+
+// Time stamps: local time "HH:MM:SS.mmm " in the remark colour, before everything else of an entry.
+TEST(TerminalLog, TimeStampsStartEveryEntry) {
+  ::setenv("TZ", "UTC0", 1);
+  ::tzset();
+  // 1796610600 s is 2026-12-07 02:30:00 UTC.
+  const auto at = [](int64_t ms) {
+    return std::chrono::system_clock::time_point(std::chrono::milliseconds(1796610600LL * 1000 + ms));
+  };
+  EXPECT_EQ(LogTimeStamp(at(0)), "02:30:00.000 ");
+  EXPECT_EQ(LogTimeStamp(at(3600 * 1000 + 59 * 1000 + 999)), "03:30:59.999 ");
+
+  TerminalLog log;
+  int64_t now = 45;
+  log.clock = [&] { return at(now); };
+  log.SetTimeStamps(true);
+  log.SetPendingRemark("(r)");
+  log.LogAnswer("A", false, ColourBlack);
+  now = 1046;
+  log.LogAnswer(Counted("\x0A"), true, ColourRed, 2, 0x01);
+  log.LogAnswer("", false, ColourBlack);  // no entry, no stamp
+  log.SetTimeStamps(false);
+  log.LogAnswer("C", false, ColourBlack);
+  EXPECT_EQ(Body(log),
+            "\\pard\\cf5 02:30:00.045 (r)\\cf1 A\\par"
+            "\\pard\\cf5 02:30:01.046 \\cf6 01 \\cf4 0A \\par"
+            "\\pard\\cf5 \\cf1 C\\par");
 }
 
 TEST(TerminalLog, ColourWordOnlyWhenTheColourChanges) {
