@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <regex>
 
 #include "app/reader_session.h"
 #include "app/settings_format.h"
@@ -483,20 +484,25 @@ class TerminalWindowTest : public QObject {
   void terminalSectionRoundTrip() {
     Child<QCheckBox>("broadcast")->setChecked(true);
     Child<QCheckBox>("hideRemarks")->setChecked(true);
+    Child<QCheckBox>("timeStamps")->setChecked(true);
     Child<QRadioButton>("rate2")->setChecked(true);
     std::string file;
     CSettingsArchive store = CSettingsArchive::ForStoring(file);
     term_->Serialize(store);
     QCOMPARE(QString::fromStdString(file),
              QStringLiteral("[Terminal]\r\nLogTiming = 0\r\nDebugOutput = 0\r\nBroadcast = 1\r\nLoop = 0\r\n"
-                            "HideRemarks = 1\r\nAutomaticSend = 0\r\nHighSpeedSelect = 2\r\nLogLimit = 200000\r\n\r\n"));
+                            "HideRemarks = 1\r\nAutomaticSend = 0\r\nHighSpeedSelect = 2\r\nLogLimit = 200000\r\n"
+                            "TimeStamps = 1\r\n\r\n"));
     Child<QCheckBox>("broadcast")->setChecked(false);
     Child<QCheckBox>("hideRemarks")->setChecked(false);
+    Child<QCheckBox>("timeStamps")->setChecked(false);
     Child<QRadioButton>("rate0")->setChecked(true);
     CSettingsArchive load = CSettingsArchive::ForLoading(file);
     term_->Serialize(load);
     QVERIFY(Child<QCheckBox>("broadcast")->isChecked());
     QVERIFY(Child<QCheckBox>("hideRemarks")->isChecked());
+    QVERIFY(Child<QCheckBox>("timeStamps")->isChecked());
+    QVERIFY(term_->Engine().log.TimeStamps());  // the loaded box also stamps the log
     QVERIFY(Child<QRadioButton>("rate2")->isChecked());
 
     const std::string seven = "[Terminal]\r\nHighSpeedSelect = 7\r\nLoop = 1\r\n\r\n";
@@ -505,6 +511,47 @@ class TerminalWindowTest : public QObject {
     QVERIFY(Child<QRadioButton>("rate0")->isChecked());
     QVERIFY(Child<QCheckBox>("loop")->isChecked());
     QVERIFY(Child<QCheckBox>("broadcast")->isChecked());  // missing keys leave the box alone
+    QVERIFY(Child<QCheckBox>("timeStamps")->isChecked());
+  }
+
+  void timeStampsStartEveryEntry() {
+    auto* stamps = Child<QCheckBox>("timeStamps");
+    QCOMPARE(stamps->text(), QStringLiteral("Time &Stamps"));
+    stamps->setChecked(true);
+    if (const QByteArray dir = qgetenv("QUILLON_SCREENSHOT_DIR"); !dir.isEmpty()) {
+      term_->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/terminal_time_stamps.png"));
+    }
+    Type("(first)led green");
+    Send()->click();
+    const std::regex stamped(R"(\\pard\\cf5 \d\d:\d\d:\d\d\.\d\d\d \(first\)\\cf1 D\\par)");
+    QTRY_VERIFY2_WITH_TIMEOUT(std::regex_search(Doc(), stamped), Doc().c_str(), 2000);
+    const QRegularExpression shown(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d \\(first\\)D$"));
+    QVERIFY(ShownLines().filter(shown).size() == 1);
+    stamps->setChecked(false);
+    term_->LogAnswer("plain", false, ColourBlack);
+    QVERIFY(Doc().find("\\pard\\cf5 \\cf1 plain\\par") != std::string::npos);
+  }
+
+  // The terminal records the exchange of the reader it works with, from the open on; Save Trace
+  // writes it as the hex dump, and Clear View starts it afresh with the log.
+  void saveTraceWritesTheExchange() {
+    const TraceRecorder& recorder = term_->Engine().recorder;
+    QVERIFY(!recorder.Records().empty());
+    QVERIFY(recorder.Records().front().direction == TraceDirection::Out);  // the open's probe
+    Child<QPushButton>("clearViewButton")->click();
+    QVERIFY(recorder.Empty());
+    Type("v");
+    Send()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(Doc().find("Gimlet 2.x") != std::string::npos, 2000);
+    const QString path = dir_.path() + "/trace.txt";
+    QVERIFY(term_->LogView()->SaveTraceTo(path));
+    std::ifstream in(path.toStdString(), std::ios::binary);
+    const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::regex exchange(
+        R"(^O \d\d:\d\d:\d\d\.\d{6}\n000000 76\n\nI \d\d:\d\d:\d\d\.\d{6}\n)"
+        R"(000000 47 69 6D 6C 65 74 20 32 2E 78 0D 0A\n\n$)");
+    QVERIFY2(std::regex_match(saved, exchange), saved.c_str());
+    QVERIFY(!term_->LogView()->SaveTraceTo(dir_.path() + "/no/such/folder/trace.txt"));
   }
 
   void keywordFromTheListGetsAColonWhenItTakesData() {
