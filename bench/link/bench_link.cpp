@@ -1,4 +1,4 @@
-// One binary "read block" exchange through the link, beside the same exchange done as a bare
+// One binary "read block" exchange through the link (also while recorded), beside the same exchange done as a bare
 // write/poll/read loop on the same pseudo-terminal; and the cost of a port polled every 10 ms.
 #include <benchmark/benchmark.h>
 #include <poll.h>
@@ -70,9 +70,11 @@ void ReportIoCalls(benchmark::State& state, const IoCalls& before) {
 
 const std::string kBlockParameter = MakeCounted(std::string("\x01", 1));
 
-void BM_LinkExecuteReadBlock(benchmark::State& state) {
+// With a recorder the exchange is also recorded (the terminal's case); without, it is not.
+void LinkExecuteReadBlock(benchmark::State& state, TraceRecorder* recorder) {
   ReaderPortPtr port = OpenBenchPort(state);
   if (!port) return;
+  port->recorder = recorder;
   CDeviceGimlet2 device;
   device.port = port.get();
   std::string answer;
@@ -90,7 +92,13 @@ void BM_LinkExecuteReadBlock(benchmark::State& state) {
   }
   ReportIoCalls(state, before);
 }
+void BM_LinkExecuteReadBlock(benchmark::State& state) { LinkExecuteReadBlock(state, nullptr); }
 BENCHMARK(BM_LinkExecuteReadBlock)->UseRealTime();
+void BM_LinkExecuteReadBlockRecorded(benchmark::State& state) {
+  TraceRecorder recorder;
+  LinkExecuteReadBlock(state, &recorder);
+}
+BENCHMARK(BM_LinkExecuteReadBlockRecorded)->UseRealTime();
 
 void BM_BareWritePollRead(benchmark::State& state) {
   Shared();
