@@ -305,8 +305,9 @@ TEST_F(CliTest, TraceFileRecordsTheWholeRun) {
 
   // A run that fails still writes its trace: here no reader answers at all.
   StopSim();
+  std::filesystem::remove(trace);
   r = Cli({"--port", "com1", "--fast", "--trace-file", trace, "identify"});
-  EXPECT_NE(r.status, 0);
+  EXPECT_EQ(r.status, 2);
   EXPECT_TRUE(std::filesystem::exists(trace));
   // A trace that cannot be written fails a command that succeeded otherwise.
   r = Cli({"--trace-file", dir_ + "/no/such/folder/t.txt", "des", "strength", "0123456789ABCDEF"});
