@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QContextMenuEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -552,6 +554,26 @@ class TerminalWindowTest : public QObject {
         R"(000000 47 69 6D 6C 65 74 20 32 2E 78 0D 0A\n\n$)");
     QVERIFY2(std::regex_match(saved, exchange), saved.c_str());
     QVERIFY(!term_->LogView()->SaveTraceTo(dir_.path() + "/no/such/folder/trace.txt"));
+
+    // The log's menu offers Save Trace beside Save Log, only while something is recorded.
+    const auto menuActions = [this] {
+      QStringList shown;
+      QTimer::singleShot(0, this, [&shown] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+          for (QAction* action : menu->actions()) {
+            if (!action->isSeparator()) shown << action->text() + (action->isEnabled() ? "" : " (off)");
+          }
+          menu->close();
+        }
+      });
+      QWidget* viewport = term_->LogView()->viewport();
+      QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), viewport->mapToGlobal(QPoint(5, 5)));
+      QApplication::sendEvent(viewport, &event);
+      return shown.mid(shown.size() - 2);
+    };
+    QCOMPARE(menuActions(), QStringList({QStringLiteral("Save Log..."), QStringLiteral("Save Trace...")}));
+    Child<QPushButton>("clearViewButton")->click();
+    QCOMPARE(menuActions(), QStringList({QStringLiteral("Save Log..."), QStringLiteral("Save Trace... (off)")}));
   }
 
   void keywordFromTheListGetsAColonWhenItTakesData() {
