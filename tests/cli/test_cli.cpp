@@ -397,6 +397,20 @@ TEST_F(CliTest, NoResetClosesWithoutTheReset) {
     EXPECT_EQ(std::regex_search(heard.substr(version), reset), c.resets) << heard;
   }
   EXPECT_NE(Cli({"--help"}).out.find("--no-reset"), std::string::npos);
+
+  // ksw closes as the other verbs do: the last thing it sends is the reset ("x"), unless told not to.
+  StartSim({"--family", "corvid1", "--protocol", "ascii", "--baud", "9600", "--card", "ksw"});
+  const std::string trace = dir_ + "/ksw.txt";
+  for (const bool noReset : {true, false}) {
+    std::vector<std::string> args{"--manual", "9600", "ascii", "--trace-file", trace, "ksw", "stop"};
+    if (noReset) args.insert(args.begin(), "--no-reset");
+    const Result r = Cli(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string dump = ReadFile(trace);
+    const size_t lastOut = dump.rfind("\nO ");
+    ASSERT_NE(lastOut, std::string::npos) << dump;
+    EXPECT_EQ(dump.find("\n000000 78\n\n", lastOut) != std::string::npos, !noReset) << dump.substr(lastOut);
+  }
 }
 
 TEST_F(CliTest, PortsAndFailures) {
