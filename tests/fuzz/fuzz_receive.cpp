@@ -1,6 +1,7 @@
 // The link's receive path fed with arbitrary reader bytes over a real pseudo-terminal: binary
 // frames and ASCII lines in every read mode, with and without the station-ID prefix and the line
-// repair of readers that end lines with LF CR. The answers must stay within their bounds.
+// repair of readers that end lines with LF CR. The answers must stay within their bounds, and the
+// exchange trace must hold every byte taken off the line.
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 
 #include "common/reader_buffer.h"
 #include "link/reader_link.h"
+#include "link/trace_recorder.h"
 
 namespace {
 int g_master = -1;
@@ -52,6 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   port->addressPrefix = (control >> 3) & 1;
   port->traceEnabled = (control >> 5) & 1;
   port->trace.clear();
+  // Every byte the link takes off the line must be in the exchange trace, in order.
+  TraceRecorder recorder;
+  port->recorder = (control >> 6) & 1 ? &recorder : nullptr;
   const uint8_t modes[] = {ReadNormal, ReadRaw, ReadPoll, ReadNormal};
   SetReadMode(port, modes[(control >> 1) & 3]);
   CDeviceHalyard0 repairing;
@@ -79,5 +84,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (answer.empty() && Waiting(fd) == 0) break;
   }
   PurgeInput(port, 0);
+  if (port->recorder) {
+    recorder.EndReceived();
+    std::string recorded;
+    for (const TraceRecord& record : recorder.Records()) {
+      Check(record.direction == TraceDirection::In && !record.bytes.empty());
+      Check(record.bytes.size() <= kMaxTraceRecordBytes);
+      recorded.append(record.bytes.begin(), record.bytes.end());
+    }
+    Check(recorded == std::string(reinterpret_cast<const char*>(data + 1), n));
+    port->recorder = nullptr;
+  }
   return 0;
 }
