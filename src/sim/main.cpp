@@ -45,6 +45,8 @@ void Usage(FILE* out) {
       "                      jewel myds wiegand wiegand-damaged ksw (default mifare)\n"
       "  --ksw-clock EPOCH   the logger card's clock stands at EPOCH (seconds since 1970)\n"
       "  --ksw-log N         the logger card holds N values (0..255), started an hour ago\n"
+      "  --stream            send numbered lines (8 hex digits, CR LF) at the full line rate\n"
+      "                      while a program holds the port open, waiting for a slow reader\n"
       "  --exit-with-parent  stop when the process that started us ends\n"
       "  --help              show this text\n",
       out);
@@ -195,6 +197,8 @@ int main(int argc, char** argv) {
         return 2;
       }
       config.kswLog = static_cast<int>(n);
+    } else if (arg == "--stream") {
+      config.stream = true;
     } else if (arg == "--exit-with-parent") {
       exitWithParent = true;
     } else {
@@ -232,5 +236,6 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
   while (!g_stop) pause();
   simulator.Stop();
+  if (config.stream) std::printf("stream lines sent %llu\n", static_cast<unsigned long long>(simulator.StreamLinesSent()));
   return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/inotify.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -61,10 +62,20 @@ bool PtyLine::Open() {
   }
   const int flags = ::fcntl(master_, F_GETFL);
   ::fcntl(master_, F_SETFL, flags | O_NONBLOCK);
+  // Set after our own open, so only the program's opens are counted.
+  watch_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (watch_ >= 0 && ::inotify_add_watch(watch_, name, IN_OPEN | IN_CLOSE) < 0) {
+    ::close(watch_);
+    watch_ = -1;
+  }
+  peerOpens_ = 0;
+  peerCountKnown_ = watch_ >= 0;
   return true;
 }
 
 void PtyLine::Close() {
+  if (watch_ >= 0) ::close(watch_);
+  watch_ = -1;
   if (slave_ >= 0) ::close(slave_);
   if (master_ >= 0) ::close(master_);
   slave_ = master_ = -1;
@@ -95,6 +106,56 @@ bool PtyLine::WriteAll(const std::string& bytes, int timeoutMs, int wakeFd) cons
     if (wakeFd >= 0 && (fds[1].revents & POLLIN)) return false;
   }
   return true;
+}
+
+bool PtyLine::PeerOpen() {
+  if (watch_ < 0 || !peerCountKnown_) return true;  // cannot tell: assume someone listens
+  alignas(inotify_event) char buf[4096];
+  for (;;) {
+    const ssize_t n = ::read(watch_, buf, sizeof buf);
+    if (n <= 0) break;
+    for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(inotify_event)) <= n;) {
+      const auto* e = reinterpret_cast<const inotify_event*>(buf + at);
+      if (e->mask & IN_OPEN) ++peerOpens_;
+      if (e->mask & IN_CLOSE) --peerOpens_;
+      if (e->mask & IN_Q_OVERFLOW) peerCountKnown_ = false;
+      at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+    }
+  }
+  return !peerCountKnown_ || peerOpens_ > 0;
+}
+
+PtyLine::WriteEnd PtyLine::WriteBlocking(std::string_view bytes, int wakeFd,
+                                         const std::function<void(std::string_view)>& heard,
+                                         const std::function<bool()>& woken) {
+  // How often a writer that makes no progress checks whether anyone still holds the port, and
+  // lets a command that ends with a pause end.
+  constexpr int kPeerCheckMs = 20;
+  size_t done = 0;
+  char in[512];
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(master_, bytes.data() + done, bytes.size() - done);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno != EAGAIN && errno != EINTR) return WriteEnd::Failed;
+    pollfd fds[2] = {{master_, POLLOUT | POLLIN, 0}, {wakeFd, POLLIN, 0}};
+    const int ready = ::poll(fds, wakeFd >= 0 ? 2 : 1, kPeerCheckMs);
+    if (ready < 0 && errno != EINTR) return WriteEnd::Failed;
+    if (wakeFd >= 0 && (fds[1].revents & POLLIN) && (!woken || woken())) return WriteEnd::Stopped;
+    if (fds[0].revents & POLLIN) {
+      const ssize_t got = ::read(master_, in, sizeof in);
+      if (got > 0 && heard) heard(std::string_view(in, static_cast<size_t>(got)));
+    } else if (heard) {
+      heard({});
+    }
+    if (ready == 0 && !PeerOpen()) {
+      ::tcflush(slave_, TCIFLUSH);
+      return WriteEnd::PeerClosed;
+    }
+  }
+  return WriteEnd::Written;
 }
 
 bool CreatePortLink(const std::string& linkPath, const std::string& target, std::string& error) {

@@ -1,7 +1,9 @@
 #pragma once
 // The simulator's end of the serial line: a pseudo-terminal master, plus the comN link that
 // lets programs open the slave by port name.
+#include <functional>
 #include <string>
+#include <string_view>
 
 namespace sim {
 
@@ -28,9 +30,28 @@ class PtyLine {
   // dropped, as bytes on a wire nobody listens to). `wakeFd` ends the wait early when readable.
   bool WriteAll(const std::string& bytes, int timeoutMs, int wakeFd) const;
 
+  enum class WriteEnd { Written, Stopped, PeerClosed, Failed };
+  // Writes everything, waiting for as long as the program is slow to read: a line never drops
+  // bytes at the sender, only a receiver that does not keep up loses them. While it waits, what
+  // the program sends is handed to `heard` (a stop command must still get through; an empty view
+  // after each wait that brought nothing, for commands that end with a pause); when
+  // `wakeFd` becomes readable, `woken` is asked whether to stop (Stopped); and a program that
+  // has closed the port ends it too (PeerClosed): the rest and what waits unread in the line are
+  // dropped, as bytes on a wire nobody listens to.
+  WriteEnd WriteBlocking(std::string_view bytes, int wakeFd, const std::function<void(std::string_view)>& heard,
+                         const std::function<bool()>& woken);
+
+  // Whether a program holds the port open (our own slave descriptor aside).
+  bool PeerOpen();
+
  private:
   int master_ = -1;
   int slave_ = -1;
+  // Opens and closes of the slave by programs, counted from inotify events: our own slave
+  // descriptor keeps the master from ever seeing a hang-up, so this is how we tell.
+  int watch_ = -1;
+  int peerOpens_ = 0;
+  bool peerCountKnown_ = true;
   std::string slavePath_;
 };
 

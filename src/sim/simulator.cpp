@@ -20,8 +20,8 @@
 namespace sim {
 
 namespace {
-constexpr int kWriteTimeoutMs = 500;
 using Clock = std::chrono::steady_clock;
+constexpr int kStreamTickMs = 2;
 
 // The slot in which a reader answers a broadcast is its station ID times this time at the
 // line's speed, so that the readers of a line answer one after the other, lowest ID first, and
@@ -66,6 +66,14 @@ struct Simulator::Impl {
   FILE* log = nullptr;
   int wakeFd = -1;
   std::atomic<bool> stopping{false};
+  Clock::time_point quietAt;
+  // Answers to commands heard while a write waited for the program to read.
+  std::vector<Outgoing> heardAnswers;
+  std::atomic<bool> streaming{false};
+  std::atomic<uint64_t> streamLinesSent{0};
+  bool streamPaced = false;
+  Clock::time_point streamBase;
+  uint64_t streamBaseLines = 0;
   std::thread thread;
   bool running = false;
 
@@ -126,7 +134,95 @@ struct Simulator::Impl {
     const int speed = line.LineSpeed();
     if (speed == 0) return;
     const std::string bytes = o.baud == speed ? o.bytes : ReceiveAtOtherSpeed(o.bytes, o.baud, speed);
-    if (!bytes.empty()) line.WriteAll(bytes, kWriteTimeoutMs, wakeFd);
+    if (!bytes.empty()) Write(bytes);
+  }
+
+  // A write waits for the program however slow it reads, and hears its commands meanwhile.
+  PtyLine::WriteEnd Write(std::string_view bytes) {
+    return line.WriteBlocking(
+        bytes, wakeFd,
+        [this](std::string_view heard) {
+          auto wireEnd = Clock::now();
+          if (!heard.empty()) {
+            Hear(std::string(heard), heardAnswers, wireEnd);
+          } else if (Clock::now() >= quietAt) {
+            std::lock_guard lock(mutex);
+            for (auto& r : readers) {
+              if (r->CommandPending()) Collect(*r, r->LineQuiet(), heardAnswers);
+            }
+          }
+        },
+        // Other wake-ups (bytes to inject, the stream switched) are seen by the next turn of
+        // the loop, which looks at them every time.
+        [this] {
+          DrainWake();
+          return stopping.load();
+        });
+  }
+
+  // Bytes from the program, fed to every reader (as garbage to those at another speed).
+  void Hear(const std::string& bytes, std::vector<Outgoing>& answers, Clock::time_point& wireEnd) {
+    const int speed = line.LineSpeed();
+    bool heard = false;
+    {
+      std::lock_guard lock(mutex);
+      for (auto& r : readers) {
+        if (speed == 0) continue;
+        const bool same = r->baudRate() == speed;
+        heard |= same;
+        Collect(*r, r->Feed(same ? bytes : ReceiveAtOtherSpeed(bytes, speed, r->baudRate())), answers);
+      }
+      if (heard) received += bytes;
+    }
+    wireEnd += WireTime(bytes.size() + 1, speed);
+    quietAt = wireEnd + std::chrono::milliseconds(config.commandGapMs);
+    Log(bytes, speed, heard);
+  }
+
+  // Numbered lines at the first reader's full line rate while a program holds the port at its
+  // speed. A line
+  // held up by a slow receiver goes on at its rate afterwards, without a burst to catch up.
+  static constexpr int kStreamLineBytes = 10;  // "%08X\r\n"
+  void StreamTick() {
+    int baud;
+    {
+      std::lock_guard lock(mutex);
+      baud = readers.front()->baudRate();
+    }
+    // Lines start once the program has set the line to the reader's speed, so they start whole.
+    const int speed = line.LineSpeed();
+    if (!streaming || speed != baud || !line.PeerOpen()) {
+      streamPaced = false;
+      return;
+    }
+    const double linesPerSecond = baud / 10.0 / kStreamLineBytes;
+    const auto maxBehind = static_cast<uint64_t>(linesPerSecond / 50) + 1;  // 20 ms of lines
+    const auto now = Clock::now();
+    const uint64_t sent = streamLinesSent;
+    if (!streamPaced) {
+      streamPaced = true;
+      streamBase = now;
+      streamBaseLines = sent;
+    }
+    uint64_t due = streamBaseLines + static_cast<uint64_t>(std::chrono::duration<double>(now - streamBase).count() * linesPerSecond);
+    if (due > sent + maxBehind) {
+      due = sent + maxBehind;
+      streamBase = now;
+      streamBaseLines = due;
+    }
+    if (due <= sent) return;
+    std::string burst;
+    burst.reserve((due - sent) * kStreamLineBytes);
+    char text[16];
+    for (uint64_t n = sent; n < due; ++n) {
+      std::snprintf(text, sizeof text, "%08llX\r\n", static_cast<unsigned long long>(n & 0xFFFFFFFFu));
+      burst += text;
+    }
+    if (Write(burst) == PtyLine::WriteEnd::Written) {
+      streamLinesSent = due;
+    } else {
+      streamPaced = false;
+    }
   }
 
   // A pty moves bytes at once; a real line needs ten bit times per character before the reader
@@ -150,7 +246,7 @@ struct Simulator::Impl {
 
   void Run() {
     auto nextContinuous = Clock::now();
-    auto quietAt = Clock::now();
+    quietAt = Clock::now();
     bool continuousWasOn = false;
     std::string buffer(512, '\0');
     while (!stopping) {
@@ -173,6 +269,8 @@ struct Simulator::Impl {
       };
       if (anyContinuous) until(nextContinuous);
       if (anyPending) until(quietAt);
+      if (streaming) timeout = timeout < 0 ? kStreamTickMs : std::min(timeout, kStreamTickMs);
+      if (!heardAnswers.empty()) timeout = 0;
       pollfd fds[2] = {{line.masterFd(), POLLIN, 0}, {wakeFd, POLLIN, 0}};
       ::poll(fds, 2, timeout);
       if (stopping) break;
@@ -185,26 +283,11 @@ struct Simulator::Impl {
         std::lock_guard lock(mutex);
         inject.swap(pendingInject);
       }
-      if (!inject.empty()) line.WriteAll(inject, kWriteTimeoutMs, wakeFd);
+      if (!inject.empty()) Write(inject);
 
       if (fds[0].revents & POLLIN) {
         const ssize_t n = ::read(line.masterFd(), buffer.data(), buffer.size());
-        if (n > 0) {
-          const std::string bytes(buffer.data(), static_cast<size_t>(n));
-          const int speed = line.LineSpeed();
-          bool heard = false;
-          std::lock_guard lock(mutex);
-          for (auto& r : readers) {
-            if (speed == 0) continue;
-            const bool same = r->baudRate() == speed;
-            heard |= same;
-            Collect(*r, r->Feed(same ? bytes : ReceiveAtOtherSpeed(bytes, speed, r->baudRate())), answers);
-          }
-          if (heard) received += bytes;
-          wireEnd += WireTime(bytes.size() + 1, speed);
-          quietAt = wireEnd + std::chrono::milliseconds(config.commandGapMs);
-          Log(bytes, speed, heard);
-        }
+        if (n > 0) Hear(std::string(buffer.data(), static_cast<size_t>(n)), answers, wireEnd);
       } else if (fds[0].revents & (POLLHUP | POLLERR)) {
         // Cannot happen while we hold the slave open; avoid spinning if it does.
         Sleep(10);
@@ -213,6 +296,13 @@ struct Simulator::Impl {
         for (auto& r : readers) Collect(*r, r->LineQuiet(), answers);
       }
       Deliver(answers, wireEnd);
+      // Commands heard while a write waited are answered once it is done.
+      while (!heardAnswers.empty() && !stopping) {
+        std::vector<Outgoing> late;
+        late.swap(heardAnswers);
+        Deliver(late, Clock::now());
+      }
+      StreamTick();
 
       if (anyContinuous && Clock::now() >= nextContinuous) {
         std::vector<Outgoing> numbers;
@@ -297,6 +387,7 @@ bool Simulator::Start() {
   }
   if (!d.config.logFile.empty()) d.log = std::fopen(d.config.logFile.c_str(), "a");
   d.stopping = false;
+  d.streaming = d.config.stream;
   d.running = true;
   d.thread = std::thread([&d] { d.Run(); });
   return true;
@@ -320,6 +411,13 @@ void Simulator::InjectBytes(const std::string& bytes) {
   }
   impl_->Wake();
 }
+
+void Simulator::SetStreaming(bool on) {
+  impl_->streaming = on;
+  impl_->Wake();
+}
+
+uint64_t Simulator::StreamLinesSent() const { return impl_->streamLinesSent; }
 
 std::string Simulator::ReceivedBytes() const {
   std::lock_guard lock(impl_->mutex);

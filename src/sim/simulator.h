@@ -61,6 +61,9 @@ struct SimConfig {
   std::string card = "mifare";
   int64_t kswClock = 0;  // the logger card's clock, fixed at this time; 0 = the system time
   int kswLog = -1;       // the logger card holds this many values already (SimKswCard::Preload)
+  // Numbered lines ("%08X" CR LF, counting from 0) at the full line rate while a program holds
+  // the port open, to measure receivers: a receiver that loses some sees gaps in the numbers.
+  bool stream = false;
 };
 
 class Simulator {
@@ -79,6 +82,8 @@ class Simulator {
 
   // Test controls (thread-safe). A station is the reader's current station ID.
   void InjectBytes(const std::string& bytes);  // sends bytes on the line unasked
+  void SetStreaming(bool on);                  // SimConfig::stream, switched while running
+  uint64_t StreamLinesSent() const;            // lines of the stream handed to the line
   void Vanish();  // closes the line as if the device were unplugged; Start() plugs it in again
   std::string ReceivedBytes() const;           // everything received so far (at the right speed)
   void ClearReceived();

@@ -4,12 +4,14 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -34,6 +36,7 @@ speed_t SpeedConstant(int baud) {
     case 38400: return B38400;
     case 57600: return B57600;
     case 115200: return B115200;
+    case 460800: return B460800;
     default: return B9600;
   }
 }
@@ -833,6 +836,109 @@ TEST_F(SimTest, InjectedBytesAndLogOfReceivedBytes) {
   std::string line;
   std::getline(in, line);
   EXPECT_NE(line.find(" RX 67  |g|"), std::string::npos) << line;
+}
+
+// ---- The writer waits for a slow receiver ----
+
+SimConfig StreamConfig(SimConfig c) {
+  c.baudRate = 460800;
+  c.stream = true;
+  return c;
+}
+
+// Waits until the line is full (the stream stops growing) while the program reads nothing;
+// returns the lines sent.
+uint64_t WaitUntilLineIsFull(const Simulator& s) {
+  uint64_t last = 0, now = 1;
+  for (int i = 0; i < 100 && (now != last || now == 0); ++i) {
+    last = now;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    now = s.StreamLinesSent();
+  }
+  return now;
+}
+
+// Checks the stream lines in what arrived: numbered from 0, none missing. Other lines (card
+// numbers, answers) are passed over. Returns the stream lines seen.
+long CheckStreamLines(const std::string& got, const std::vector<std::string>& others = {}) {
+  long expected = 0;
+  size_t at = 0;
+  for (size_t end; (end = got.find("\r\n", at)) != std::string::npos; at = end + 2) {
+    const std::string line = got.substr(at, end - at);
+    if (std::find(others.begin(), others.end(), line) != others.end()) continue;
+    char name[24];
+    std::snprintf(name, sizeof name, "%08lX", expected);
+    EXPECT_EQ(line, name);
+    if (line != name) return expected;
+    ++expected;
+  }
+  return expected;
+}
+
+// Everything the program can read until the line has been quiet for a while.
+std::string ReadAll(Port& p) {
+  std::string got, more;
+  while (!(more = p.ReadQuiet()).empty()) got += more;
+  return got;
+}
+
+TEST_F(SimTest, SlowReaderGetsEveryStreamLineInOrder) {
+  Simulator& s = Start(StreamConfig(Config()));
+  Port p(s.SlavePath(), 460800);
+  ASSERT_TRUE(p.ok());
+  // About half the line rate, well past what the line holds, and one long stall on the way, so
+  // the writer has to wait.
+  std::string got;
+  bool stalled = false;
+  while (got.size() < 40000) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(stalled || got.size() < 10000 ? 10 : 1000));
+    stalled = stalled || got.size() >= 10000;
+    char buf[256];
+    const ssize_t n = ::read(p.fd(), buf, sizeof buf);
+    if (n > 0) got.append(buf, static_cast<size_t>(n));
+  }
+  got.resize(got.rfind("\r\n") + 2);
+  EXPECT_EQ(CheckStreamLines(got), static_cast<long>(got.size() / 10));
+}
+
+TEST_F(SimTest, BlockedWriterStillHearsCommandsAndStops) {
+  Simulator& s = Start(StreamConfig(Config(Family::Tamsin1)));
+  Port p(s.SlavePath(), 460800);
+  ASSERT_TRUE(p.ok());
+  p.Write("c");
+  ASSERT_GT(WaitUntilLineIsFull(s), 0u);
+  ASSERT_TRUE(s.ContinuousReading(0x01));
+  // The program has read nothing, so the writer is waiting; the stop must get through.
+  p.Write(".");
+  bool stillOn = true;
+  for (int i = 0; i < 100 && stillOn; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    stillOn = s.ContinuousReading(0x01);
+  }
+  EXPECT_FALSE(stillOn);
+  EXPECT_EQ(s.ReceivedBytes(), "c.");
+  s.SetStreaming(false);
+  const std::string got = ReadAll(p);
+  EXPECT_NE(got.find("?\r\n"), std::string::npos);
+  EXPECT_GT(CheckStreamLines(got, {"3A5C8101", "?"}), 0);  // and nothing dropped meanwhile
+  s.Stop();
+}
+
+TEST_F(SimTest, WriterDropsWhatNobodyReadsOnceTheProgramCloses) {
+  Simulator& s = Start(StreamConfig(Config()));
+  {
+    Port p(s.SlavePath(), 460800);
+    ASSERT_TRUE(p.ok());
+    ASSERT_GT(WaitUntilLineIsFull(s), 0u);
+  }
+  s.SetStreaming(false);
+  // The writer looks for the program every few tens of milliseconds while it waits.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  Port again(s.SlavePath(), 460800);
+  const std::string left = again.ReadQuiet();
+  EXPECT_TRUE(left.empty()) << left.size() << " bytes left over from the line nobody listened to";
+  again.Write("v");
+  EXPECT_EQ(again.ReadLine(), "Gimlet 2.x\r\n");
 }
 
 }  // namespace
