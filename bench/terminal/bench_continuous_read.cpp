@@ -172,8 +172,8 @@ int main(int argc, char** argv) {
   // in one entry; each line is a paragraph of the view).
   const std::string& doc = terminal.Engine().log.Document();
   long logged = 0, outOfOrder = 0, expected = 0;
-  for (QTextBlock block = terminal.LogView()->document()->begin(); block.isValid(); block = block.next()) {
-    const QString text = block.text();
+  const QStringList shown = terminal.LogView()->toPlainText().split(QLatin1Char('\n'));
+  for (const QString& text : shown) {
     if (text.isEmpty()) continue;
     bool ok = false;
     const long value = text.toLong(&ok, 16);
@@ -187,7 +187,7 @@ int main(int argc, char** argv) {
   std::printf("GUI thread CPU %.2f s (%.0f%% of one core)\n", cpu, 100.0 * cpu / (seconds + 2));
   std::printf("GUI thread read calls %ld (%.0f a second)\n", reads, reads / static_cast<double>(seconds + 2));
   std::printf("worst timer lateness %lld ms\n", static_cast<long long>(worstLate));
-  std::printf("log document %zu bytes, view %d blocks\n", doc.size(), terminal.LogView()->document()->blockCount());
+  std::printf("log document %zu bytes, view %d blocks\n", doc.size(), terminal.LogView()->LineCount());
   terminal.StopPolling();
   session.Close(0);
   return logged == sent.load() && outOfOrder == 0 ? 0 : 2;

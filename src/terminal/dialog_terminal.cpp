@@ -95,7 +95,7 @@ CDialogTerminal::CDialogTerminal(ReaderSession& session, std::function<void()> r
   const QSize smallest = findChild<QScrollArea*>()->widget()->minimumSizeHint();
   setMinimumSize(smallest);
   const int answerLine = log_->fontMetrics().horizontalAdvance(QStringLiteral("0F ").repeated(16)) +
-                         2 * log_->frameWidth() + log_->document()->documentMargin() * 2 +
+                         2 * log_->frameWidth() + CTerminalLogView::kMargin * 2 +
                          style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 16;
   resize(std::max({smallest.width(), sizeHint().width(), answerLine}), std::max(smallest.height(), 560));
 }

@@ -1,5 +1,9 @@
 // The terminal window driven like a user would, against a simulated reader over a real pty.
 #include <QCheckBox>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QScrollBar>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
@@ -38,12 +42,11 @@ int Count(const std::string& text, const std::string& needle) {
 }
 
 // Text of the log view in the given colour.
-QString ShownInColour(const QTextEdit* view, QColor colour) {
+QString ShownInColour(const CTerminalLogView* view, QColor colour) {
   QString shown;
-  for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next()) {
-    for (auto it = block.begin(); !it.atEnd(); ++it) {
-      const QTextFragment fragment = it.fragment();
-      if (fragment.charFormat().foreground().color() == colour) shown += fragment.text() + QLatin1Char('|');
+  for (int line = 0; line < view->LineCount(); ++line) {
+    for (const auto& fragment : view->Fragments(line)) {
+      if (fragment.colour == colour) shown += fragment.text + QLatin1Char('|');
     }
   }
   return shown;
@@ -668,6 +671,60 @@ class TerminalWindowTest : public QObject {
     QVERIFY(term_->LogView()->toPlainText().isEmpty());
     term_->LogAnswer("new", false, 0);
     QCOMPARE(term_->LogView()->toPlainText(), QStringLiteral("new"));
+  }
+
+  // The log view selects and copies what it shows, keeps its context menu entries and follows
+  // the end of the log.
+  void logViewSelectsCopiesAndFollowsTheEnd() {
+    term_->StopPolling();
+    CTerminalLogView* view = term_->LogView();
+    term_->LogAnswer("red one", false, ColourRed);
+    term_->LogAnswer("blue two", false, ColourBlue);
+    term_->LogAnswer(std::string(40, 'w') + " " + std::string(40, 'v') + " \x01 end", false, ColourGreen);
+    QCoreApplication::processEvents();
+    if (const QByteArray dir = qgetenv("QUILLON_SCREENSHOT_DIR"); !dir.isEmpty()) {
+      term_->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/terminal_log_colours.png"));
+    }
+    const QString third = QString(40, QLatin1Char('w')) + " " + QString(40, QLatin1Char('v')) + " " + QChar(0x2401) + " end";
+    QCOMPARE(ShownInColour(view, Qt::red), QStringLiteral("red one|"));
+    QCOMPARE(ShownInColour(view, QColor(0, 0, 255)), QStringLiteral("blue two|"));
+
+    // Select All and Ctrl+C put the whole text on the clipboard.
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("red one\nblue two\n") + third);
+
+    // A drag across the first line selects just that line.
+    const int y = CTerminalLogView::kMargin + view->fontMetrics().lineSpacing() / 2;
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, QPoint(1, y));
+    QMouseEvent move(QEvent::MouseMove, QPointF(view->viewport()->width() - 2, y), view->viewport()->mapToGlobal(QPointF(view->viewport()->width() - 2, y)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &move);
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, QPoint(view->viewport()->width() - 2, y));
+    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("red one"));
+
+    // The context menu offers copying, selecting all and saving the log.
+    QStringList entries;
+    QTimer::singleShot(0, view, [&entries, view] {
+      for (QMenu* popup : view->findChildren<QMenu*>()) {
+        for (QAction* action : popup->actions()) {
+          if (!action->isSeparator()) entries << action->text().remove(QLatin1Char('&'));
+        }
+        popup->close();
+      }
+    });
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(5, 5), view->viewport()->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(view->viewport(), &menuEvent);
+    QCOMPARE(entries, QStringList({"Copy", "Select All", "Save Log..."}));
+
+    // Many lines later the last one is in view.
+    for (int i = 0; i < 300; ++i) term_->LogAnswer("line " + std::to_string(i), false, ColourBlack);
+    QScrollBar* bar = view->verticalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    QCOMPARE(bar->value(), bar->maximum());
+    QVERIFY(view->toPlainText().endsWith(QStringLiteral("\nline 299")));
   }
 };
 
