@@ -1,5 +1,5 @@
-// Manual benchmark: a simulated reader sends card numbers at the full line rate of 460800 baud
-// while the terminal window polls it (offscreen). Reports lines sent and logged, whether they
+// Manual benchmark: a simulated reader sends numbered lines at the full line rate of 460800 baud
+// while the terminal window polls it (offscreen). Reports lines sent, logged and lost, whether they
 // arrived in order, the backlog in the port, the GUI thread's CPU time and its worst latency.
 //
 //   bench_continuous_read [seconds]      (default 60)
@@ -103,28 +103,10 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  // Card numbers at the line rate: 10 bytes a line ("%08X\r\n"), 46080 bytes a second.
-  constexpr int kBytesPerSecond = 460800 / 10;
-  constexpr int kLineBytes = 10;
-  std::atomic<bool> sending{true};
-  std::atomic<long> sent{0};
-  std::thread sender([&] {
-    const auto start = std::chrono::steady_clock::now();
-    long n = 0;
-    while (sending) {
-      const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      const long due = static_cast<long>(elapsed * kBytesPerSecond / kLineBytes);
-      std::string burst;
-      for (; n < due; ++n) {
-        char line[16];
-        std::snprintf(line, sizeof line, "%08lX\r\n", n);
-        burst += line;
-      }
-      if (!burst.empty()) simulator.InjectBytes(burst);
-      sent = n;
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-  });
+  // Numbered lines at the line rate, 10 bytes a line ("%08X\r\n", 46080 bytes a second), from
+  // the simulator's writer, which waits for a slow receiver as a line would (so anything lost is
+  // lost at the receiver and shows as a gap in the numbers).
+  simulator.SetStreaming(true);
 
   // GUI latency: a 20 ms timer notes how late it fires.
   QElapsedTimer clock;
@@ -160,29 +142,34 @@ int main(int argc, char** argv) {
 
   const double cpuStart = ThreadCpuSeconds();
   const long readsStart = ThreadReadCalls();
-  QTimer::singleShot(seconds * 1000, [&] { sending = false; });
+  QTimer::singleShot(seconds * 1000, [&] { simulator.SetStreaming(false); });
   // Then up to 2 s for the rest to arrive.
   QTimer::singleShot(seconds * 1000 + 2000, &app, &QApplication::quit);
   app.exec();
   const double cpu = ThreadCpuSeconds() - cpuStart;
   const long reads = ThreadReadCalls() - readsStart;
-  sender.join();
+  const long sent = static_cast<long>(simulator.StreamLinesSent());
 
-  // Count the card numbers the log shows and check their order (a poll may bring several lines
-  // in one entry; each line is a paragraph of the view).
+  // Count the numbered lines the log shows, the gaps between them and those out of order (a poll
+  // may bring several lines in one entry; each line is a line of the view).
   const std::string& doc = terminal.Engine().log.Document();
-  long logged = 0, outOfOrder = 0, expected = 0;
+  long logged = 0, outOfOrder = 0, lost = 0, expected = 0;
   const QStringList shown = terminal.LogView()->toPlainText().split(QLatin1Char('\n'));
   for (const QString& text : shown) {
     if (text.isEmpty()) continue;
     bool ok = false;
     const long value = text.toLong(&ok, 16);
-    if (!ok || value != expected) ++outOfOrder;
+    if (!ok || value < expected) {
+      ++outOfOrder;
+    } else {
+      lost += value - expected;
+    }
     expected = value + 1;
     ++logged;
   }
-  std::printf("seconds %d\nlines sent %ld\nlines logged %ld\nout of order %ld\n", seconds, sent.load(), logged,
-              outOfOrder);
+  lost += std::max(0L, sent - expected);  // lines missing after the last one logged
+  std::printf("seconds %d\nlines sent %ld\nlines logged %ld\nlines lost %ld\nout of order %ld\n", seconds, sent,
+              logged, lost, outOfOrder);
   std::printf("largest backlog in the port %ld bytes\n", maxBacklog);
   std::printf("GUI thread CPU %.2f s (%.0f%% of one core)\n", cpu, 100.0 * cpu / (seconds + 2));
   std::printf("GUI thread read calls %ld (%.0f a second)\n", reads, reads / static_cast<double>(seconds + 2));
@@ -190,5 +177,5 @@ int main(int argc, char** argv) {
   std::printf("log document %zu bytes, view %d blocks\n", doc.size(), terminal.LogView()->LineCount());
   terminal.StopPolling();
   session.Close(0);
-  return logged == sent.load() && outOfOrder == 0 ? 0 : 2;
+  return lost == 0 && logged == sent && outOfOrder == 0 ? 0 : 2;
 }
