@@ -79,6 +79,8 @@ void LinkExecuteReadBlock(benchmark::State& state, TraceRecorder* recorder) {
   device.port = port.get();
   std::string answer;
   ExecuteCommand(MakeCounted(std::string()), "select", &device, answer);
+  // Block 1 is in sector 0, which takes a login with the card's transport key first.
+  ExecuteCommand(MakeCounted(std::string("\x00\xAA\xFF\xFF\xFF\xFF\xFF\xFF", 8)), "login", &device, answer);
   const IoCalls before = ThreadIoCalls();
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();

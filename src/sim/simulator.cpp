@@ -22,6 +22,7 @@ namespace sim {
 namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kStreamTickMs = 2;
+constexpr int kStreamIdleTickMs = 20;
 
 // The slot in which a reader answers a broadcast is its station ID times this time at the
 // line's speed, so that the readers of a line answer one after the other, lowest ID first, and
@@ -269,7 +270,11 @@ struct Simulator::Impl {
       };
       if (anyContinuous) until(nextContinuous);
       if (anyPending) until(quietAt);
-      if (streaming) timeout = timeout < 0 ? kStreamTickMs : std::min(timeout, kStreamTickMs);
+      // Until a program listens at the reader's speed, the stream only looks now and then.
+      if (streaming) {
+        const int tick = streamPaced ? kStreamTickMs : kStreamIdleTickMs;
+        timeout = timeout < 0 ? tick : std::min(timeout, tick);
+      }
       if (!heardAnswers.empty()) timeout = 0;
       pollfd fds[2] = {{line.masterFd(), POLLIN, 0}, {wakeFd, POLLIN, 0}};
       ::poll(fds, 2, timeout);
