@@ -111,6 +111,7 @@ bool PtyLine::WriteAll(const std::string& bytes, int timeoutMs, int wakeFd) cons
 bool PtyLine::PeerOpen() {
   if (watch_ < 0 || !peerCountKnown_) return true;  // cannot tell: assume someone listens
   alignas(inotify_event) char buf[4096];
+  const bool wasOpen = peerOpens_ > 0;
   for (;;) {
     const ssize_t n = ::read(watch_, buf, sizeof buf);
     if (n <= 0) break;
@@ -122,7 +123,9 @@ bool PtyLine::PeerOpen() {
       at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
     }
   }
-  return !peerCountKnown_ || peerOpens_ > 0;
+  const bool open = !peerCountKnown_ || peerOpens_ > 0;
+  if (wasOpen && !open) ::tcflush(slave_, TCIFLUSH);
+  return open;
 }
 
 PtyLine::WriteEnd PtyLine::WriteBlocking(std::string_view bytes, int wakeFd,

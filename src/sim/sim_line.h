@@ -41,8 +41,12 @@ class PtyLine {
   WriteEnd WriteBlocking(std::string_view bytes, int wakeFd, const std::function<void(std::string_view)>& heard,
                          const std::function<bool()>& woken);
 
-  // Whether a program holds the port open (our own slave descriptor aside).
+  // Whether a program holds the port open (our own slave descriptor aside). When the last
+  // program has closed it, what it left unread is discarded, as a serial driver discards its
+  // input buffer when the port closes.
   bool PeerOpen();
+  // Readable when a program opens or closes the port (then call PeerOpen); -1 if unknown.
+  int watchFd() const { return watch_; }
 
  private:
   int master_ = -1;

@@ -276,10 +276,11 @@ struct Simulator::Impl {
         timeout = timeout < 0 ? tick : std::min(timeout, tick);
       }
       if (!heardAnswers.empty()) timeout = 0;
-      pollfd fds[2] = {{line.masterFd(), POLLIN, 0}, {wakeFd, POLLIN, 0}};
-      ::poll(fds, 2, timeout);
+      pollfd fds[3] = {{line.masterFd(), POLLIN, 0}, {wakeFd, POLLIN, 0}, {line.watchFd(), POLLIN, 0}};
+      ::poll(fds, line.watchFd() >= 0 ? 3 : 2, timeout);
       if (stopping) break;
       if (fds[1].revents & POLLIN) DrainWake();
+      if (fds[2].revents & POLLIN) line.PeerOpen();  // a program came or went
 
       std::vector<Outgoing> answers;
       auto wireEnd = Clock::now();
