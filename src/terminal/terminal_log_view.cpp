@@ -180,7 +180,8 @@ int CTerminalLogView::LineHeight(int index) const {
   const Line& line = lines_[static_cast<size_t>(index)];
   const int single = fontMetrics().lineSpacing();
   // A line that surely fits in one row needs no layout.
-  if (static_cast<int>(line.text.size()) * fontMetrics().maxWidth() <= TextWidth()) return single;
+  const int widest = fontMetrics().maxWidth();
+  if (widest > 0 && static_cast<int>(line.text.size()) * widest <= TextWidth()) return single;
   return std::max(single, static_cast<int>(std::ceil(Layout(index)->boundingRect().height())));
 }
 

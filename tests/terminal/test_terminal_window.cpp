@@ -704,6 +704,9 @@ class TerminalWindowTest : public QObject {
     QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, QPoint(view->viewport()->width() - 2, y));
     QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("red one"));
+    if (const QByteArray dir = qgetenv("QUILLON_SCREENSHOT_DIR"); !dir.isEmpty()) {
+      view->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/terminal_log_selection.png"));
+    }
 
     // The context menu offers copying, selecting all and saving the log.
     QStringList entries;
