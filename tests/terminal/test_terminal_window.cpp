@@ -708,7 +708,7 @@ class TerminalWindowTest : public QObject {
       view->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/terminal_log_selection.png"));
     }
 
-    // The context menu offers copying, selecting all and saving the log.
+    // The context menu offers copying, selecting all and saving the log and the trace.
     QStringList entries;
     QTimer::singleShot(0, view, [&entries, view] {
       for (QMenu* popup : view->findChildren<QMenu*>()) {
@@ -720,7 +720,7 @@ class TerminalWindowTest : public QObject {
     });
     QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(5, 5), view->viewport()->mapToGlobal(QPoint(5, 5)));
     QApplication::sendEvent(view->viewport(), &menuEvent);
-    QCOMPARE(entries, QStringList({"Copy", "Select All", "Save Log..."}));
+    QCOMPARE(entries, QStringList({"Copy", "Select All", "Save Log...", "Save Trace..."}));
 
     // Many lines later the last one is in view.
     for (int i = 0; i < 300; ++i) term_->LogAnswer("line " + std::to_string(i), false, ColourBlack);
