@@ -46,7 +46,8 @@ void Usage(FILE* out) {
       "  --ksw-clock EPOCH   the logger card's clock stands at EPOCH (seconds since 1970)\n"
       "  --ksw-log N         the logger card holds N values (0..255), started an hour ago\n"
       "  --stream            send numbered lines (8 hex digits, CR LF) at the full line rate\n"
-      "                      while a program holds the port open, waiting for a slow reader\n"
+      "                      while a program holds the port at the reader's speed, waiting\n"
+      "                      for a slow reader (lines sent are printed at the end)\n"
       "  --exit-with-parent  stop when the process that started us ends\n"
       "  --help              show this text\n",
       out);

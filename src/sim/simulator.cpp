@@ -181,8 +181,8 @@ struct Simulator::Impl {
   }
 
   // Numbered lines at the first reader's full line rate while a program holds the port at its
-  // speed. A line
-  // held up by a slow receiver goes on at its rate afterwards, without a burst to catch up.
+  // speed. A line held up by a slow receiver goes on at its rate afterwards, without a burst to
+  // catch up.
   static constexpr int kStreamLineBytes = 10;  // "%08X\r\n"
   void StreamTick() {
     int baud;

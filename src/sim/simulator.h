@@ -62,7 +62,7 @@ struct SimConfig {
   int64_t kswClock = 0;  // the logger card's clock, fixed at this time; 0 = the system time
   int kswLog = -1;       // the logger card holds this many values already (SimKswCard::Preload)
   // Numbered lines ("%08X" CR LF, counting from 0) at the full line rate while a program holds
-  // the port open, to measure receivers: a receiver that loses some sees gaps in the numbers.
+  // the port at the reader's speed, to measure receivers: one that loses some sees gaps.
   bool stream = false;
 };
 
