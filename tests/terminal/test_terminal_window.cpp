@@ -523,13 +523,13 @@ class TerminalWindowTest : public QObject {
     auto* stamps = Child<QCheckBox>("timeStamps");
     QCOMPARE(stamps->text(), QStringLiteral("Time &Stamps"));
     stamps->setChecked(true);
-    if (const QByteArray dir = qgetenv("QUILLON_SCREENSHOT_DIR"); !dir.isEmpty()) {
-      term_->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/terminal_time_stamps.png"));
-    }
     Type("(first)led green");
     Send()->click();
     const std::regex stamped(R"(\\pard\\cf5 \d\d:\d\d:\d\d\.\d\d\d \(first\)\\cf1 D\\par)");
     QTRY_VERIFY2_WITH_TIMEOUT(std::regex_search(Doc(), stamped), Doc().c_str(), 2000);
+    if (const QByteArray dir = qgetenv("QUILLON_SCREENSHOT_DIR"); !dir.isEmpty()) {
+      term_->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/terminal_time_stamps.png"));
+    }
     const QRegularExpression shown(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d \\(first\\)D$"));
     QVERIFY(ShownLines().filter(shown).size() == 1);
     stamps->setChecked(false);
