@@ -44,6 +44,8 @@ CTerminalLogView::CTerminalLogView(QWidget* parent) : QAbstractScrollArea(parent
   viewport()->setAutoFillBackground(true);
   verticalScrollBar()->setSingleStep(1);
   connect(verticalScrollBar(), &QScrollBar::valueChanged, viewport(), qOverload<>(&QWidget::update));
+  dragScroll_.setInterval(50);
+  connect(&dragScroll_, &QTimer::timeout, this, &CTerminalLogView::DragScroll);
 }
 
 CTerminalLogView::~CTerminalLogView() = default;
@@ -274,7 +276,33 @@ void CTerminalLogView::mousePressEvent(QMouseEvent* event) {
 
 void CTerminalLogView::mouseMoveEvent(QMouseEvent* event) {
   if (!selecting_ || !(event->buttons() & Qt::LeftButton)) return;
-  caret_ = PositionAt(event->position().toPoint());
+  dragPoint_ = event->position().toPoint();
+  caret_ = PositionAt(dragPoint_);
+  const bool outside = dragPoint_.y() < 0 || dragPoint_.y() >= viewport()->height();
+  if (outside && !dragScroll_.isActive()) {
+    dragScroll_.start();
+  } else if (!outside) {
+    dragScroll_.stop();
+  }
+  viewport()->update();
+}
+
+void CTerminalLogView::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) selecting_ = false;
+  dragScroll_.stop();
+  QAbstractScrollArea::mouseReleaseEvent(event);
+}
+
+void CTerminalLogView::DragScroll() {
+  if (!selecting_) {
+    dragScroll_.stop();
+    return;
+  }
+  QScrollBar* bar = verticalScrollBar();
+  const bool up = dragPoint_.y() < 0;
+  bar->setValue(bar->value() + (up ? -1 : 1));
+  // The caret goes to the edge of the text the drag is held beyond.
+  caret_ = PositionAt(QPoint(dragPoint_.x(), up ? 0 : viewport()->height() - 1));
   viewport()->update();
 }
 

@@ -7,6 +7,7 @@
 #include <QAbstractScrollArea>
 #include <QColor>
 #include <QString>
+#include <QTimer>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -63,6 +64,7 @@ class CTerminalLogView : public QAbstractScrollArea {
   void resizeEvent(QResizeEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void changeEvent(QEvent* event) override;
@@ -101,6 +103,9 @@ class CTerminalLogView : public QAbstractScrollArea {
   void ScrollToEnd();
   Position PositionAt(const QPoint& point) const;
   void ClearSelection();
+  // While a drag is held above or below the text, the view scrolls that way and the selection
+  // follows, one line a tick.
+  void DragScroll();
 
   const TerminalLog* log_ = nullptr;
   const TraceRecorder* recorder_ = nullptr;
@@ -113,4 +118,6 @@ class CTerminalLogView : public QAbstractScrollArea {
   std::deque<Line> lines_{Line{}};
   Position anchor_, caret_;  // the selection runs between them
   bool selecting_ = false;
+  QTimer dragScroll_;
+  QPoint dragPoint_;  // the pointer during a drag, in viewport coordinates
 };

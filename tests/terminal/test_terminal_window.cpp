@@ -728,6 +728,23 @@ class TerminalWindowTest : public QObject {
     QVERIFY(bar->maximum() > 0);
     QCOMPARE(bar->value(), bar->maximum());
     QVERIFY(view->toPlainText().endsWith(QStringLiteral("\nline 299")));
+
+    // A drag held below the text scrolls the view and the selection follows it down.
+    bar->setValue(0);
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, QPoint(1, y));
+    const QPointF below(5, view->viewport()->height() + 20);
+    QMouseEvent drag(QEvent::MouseMove, below, view->viewport()->mapToGlobal(below), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &drag);
+    QTRY_VERIFY_WITH_TIMEOUT(bar->value() >= 30, 5000);
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, below.toPoint());
+    const int stoppedAt = bar->value();
+    QTest::qWait(200);
+    QCOMPARE(bar->value(), stoppedAt);  // the release ends the scrolling
+    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+    const QString dragged = QApplication::clipboard()->text();
+    QVERIFY2(dragged.startsWith(QStringLiteral("red one\nblue two\n")) && dragged.contains(QStringLiteral("\nline 27\n")),
+             qPrintable(dragged.left(200)));
   }
 };
 
