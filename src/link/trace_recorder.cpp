@@ -1,8 +1,10 @@
 #include "link/trace_recorder.h"
 
-#include <ctime>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
+
+#include "common/hex_text.h"
 
 namespace {
 constexpr size_t kRecordOverhead = 64;  // the record and its vector, roughly
@@ -29,16 +31,13 @@ void AppendRecord(std::string& out, const TraceRecord& record) {
   out += record.direction == TraceDirection::In ? "I " : "O ";
   AppendTime(out, record.timeUs);
   out += '\n';
-  char text[24];
-  for (size_t offset = 0; offset < record.bytes.size(); offset += kBytesPerLine) {
-    std::snprintf(text, sizeof text, "%06zX", offset);
-    out += text;
-    const size_t end = std::min(record.bytes.size(), offset + kBytesPerLine);
-    for (size_t i = offset; i < end; ++i) {
-      std::snprintf(text, sizeof text, " %02X", static_cast<unsigned>(record.bytes[i]));
-      out += text;
-    }
-    out += '\n';
+  const std::span<const uint8_t> bytes(record.bytes);
+  char offsetText[24];
+  for (size_t offset = 0; offset < bytes.size(); offset += kBytesPerLine) {
+    std::snprintf(offsetText, sizeof offsetText, "%06zX ", offset);
+    out += offsetText;
+    out += BytesToHex(bytes.subspan(offset, std::min(kBytesPerLine, bytes.size() - offset)), " ");
+    out.back() = '\n';  // the separator after the last byte
   }
   out += '\n';
 }
@@ -94,13 +93,14 @@ void TraceRecorder::Received(uint8_t byte) {
 
 void TraceRecorder::EndReceived() {
   if (open_.bytes.empty()) return;
-  Keep(std::move(open_));
-  open_ = TraceRecord{};
+  // The open record's buffer is reused; what is kept is an exact-size copy, one allocation.
+  Keep(TraceRecord{open_.direction, open_.timeUs, std::vector<uint8_t>(open_.bytes.begin(), open_.bytes.end())});
+  open_.bytes.clear();
 }
 
 void TraceRecorder::Clear() {
   records_.clear();
-  open_ = TraceRecord{};
+  open_.bytes.clear();
   kept_ = 0;
   dropped_ = 0;
 }
