@@ -2,34 +2,18 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 
 #include "common/hex_text.h"
+#include "common/time_text.h"
 
 namespace {
 constexpr size_t kRecordOverhead = 64;  // the record and its vector, roughly
 constexpr size_t kBytesPerLine = 16;
 
-void AppendTime(std::string& out, int64_t timeUs) {
-  int64_t seconds = timeUs / 1000000;
-  int64_t micros = timeUs % 1000000;
-  if (micros < 0) {
-    micros += 1000000;
-    --seconds;
-  }
-  const auto t = static_cast<std::time_t>(seconds);
-  std::tm local{};
-  localtime_r(&t, &local);
-  char text[32];
-  std::snprintf(text, sizeof text, "%02d:%02d:%02d.%06lld", local.tm_hour, local.tm_min, local.tm_sec,
-                static_cast<long long>(micros));
-  out += text;
-}
-
 void AppendRecord(std::string& out, const TraceRecord& record) {
   if (record.bytes.empty()) return;
   out += record.direction == TraceDirection::In ? "I " : "O ";
-  AppendTime(out, record.timeUs);
+  out += LocalTimeOfDay(record.timeUs, 6);
   out += '\n';
   const std::span<const uint8_t> bytes(record.bytes);
   char offsetText[24];

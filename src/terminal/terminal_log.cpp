@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 
 #include "common/reader_buffer.h"
+#include "common/time_text.h"
 
 namespace {
 std::string_view ColourWord(int colour) {
@@ -90,14 +90,8 @@ std::string FormatResponseTime(double ms) {
 }
 
 std::string LogTimeStamp(std::chrono::system_clock::time_point t) {
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count();
-  const auto seconds = static_cast<std::time_t>(ms / 1000 - (ms % 1000 < 0 ? 1 : 0));
-  const int milli = static_cast<int>(((ms % 1000) + 1000) % 1000);
-  std::tm local{};
-  localtime_r(&seconds, &local);
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%02d:%02d:%02d.%03d ", local.tm_hour, local.tm_min, local.tm_sec, milli);
-  return buffer;
+  const auto us = std::chrono::duration_cast<std::chrono::microseconds>(t.time_since_epoch()).count();
+  return LocalTimeOfDay(us, 3) + " ";
 }
 
 void TerminalLog::AppendLogFragment(std::string_view text, int colour, bool newParagraph, bool endLine) {

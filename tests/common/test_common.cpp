@@ -1,12 +1,15 @@
 // The shared helpers: hex text, CRCs, counted buffers.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <string>
 
 #include "common/crc.h"
 #include "common/hex_text.h"
 #include "common/reader_buffer.h"
 #include "common/text.h"
+#include "common/time_text.h"
 
 namespace {
 
@@ -42,6 +45,24 @@ TEST(Text, CaseAndHexByte) {
   EXPECT_EQ(ToLowerAscii("COM12"), "com12");
   EXPECT_EQ(HexByte(0x0A), "0A");
   EXPECT_EQ(HexByte(0xFF), "FF");
+}
+
+// Times of day in UTC: the fraction is cut, not rounded, and moments before 1970 count back.
+TEST(TimeText, LocalTimeOfDayCutsTheFraction) {
+  ::setenv("TZ", "UTC0", 1);
+  ::tzset();
+  const struct {
+    int64_t us;
+    int digits;
+    const char* text;
+  } cases[] = {
+      {0, 6, "00:00:00.000000"},
+      {(13 * 3600 + 4 * 60 + 5) * 1000000LL + 123456, 6, "13:04:05.123456"},
+      {(13 * 3600 + 4 * 60 + 5) * 1000000LL + 123999, 3, "13:04:05.123"},
+      {-1, 6, "23:59:59.999999"},
+      {-1500000, 3, "23:59:58.500"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(LocalTimeOfDay(c.us, c.digits), c.text) << c.us;
 }
 
 }  // namespace
