@@ -1,5 +1,4 @@
 // quillon-sim: simulated reader(s) on a pseudo-terminal linked into the port directory.
-#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -9,6 +8,7 @@
 #include <string>
 
 #include "sim/sim_card_iso.h"
+#include "sim/sim_process.h"
 #include "sim/simulator.h"
 
 namespace {
@@ -213,17 +213,7 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  struct sigaction sa {};
-  sa.sa_handler = OnSignal;
-  sigemptyset(&sa.sa_mask);
-  sigaction(SIGINT, &sa, nullptr);
-  sigaction(SIGTERM, &sa, nullptr);
-  sigaction(SIGHUP, &sa, nullptr);
-  if (exitWithParent) {
-    const pid_t parent = getppid();
-    prctl(PR_SET_PDEATHSIG, SIGTERM);
-    if (getppid() != parent) return 0;  // the parent ended before we asked
-  }
+  if (!sim::InstallStopSignals(OnSignal, exitWithParent)) return 0;
 
   sim::Simulator simulator(config);
   if (!simulator.Start()) {

@@ -1,7 +1,6 @@
 #include "sim/simulator.h"
 
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +15,7 @@
 #include "sim/sim_line.h"
 #include "sim/sim_noise.h"
 #include "sim/sim_reader.h"
+#include "sim/sim_wake.h"
 
 namespace sim {
 
@@ -65,7 +65,7 @@ struct Simulator::Impl {
   std::string received;
   std::string pendingInject;
   FILE* log = nullptr;
-  int wakeFd = -1;
+  WakeEvent wake;
   std::atomic<bool> stopping{false};
   Clock::time_point quietAt;
   // Answers to commands heard while a write waited for the program to read.
@@ -85,29 +85,10 @@ struct Simulator::Impl {
     return nullptr;
   }
 
-  void Wake() const {
-    if (wakeFd < 0) return;
-    const uint64_t one = 1;
-    [[maybe_unused]] ssize_t n = ::write(wakeFd, &one, sizeof one);
-  }
-
-  void DrainWake() const {
-    uint64_t v;
-    [[maybe_unused]] ssize_t n = ::read(wakeFd, &v, sizeof v);
-  }
+  void Wake() const { wake.Set(); }
 
   // Waits until `until` unless asked to stop; false when stopping.
-  bool SleepUntil(Clock::time_point until) const {
-    pollfd fd{wakeFd, POLLIN, 0};
-    while (!stopping) {
-      const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(until - Clock::now()).count();
-      if (left <= 0) return true;
-      const timespec ts{static_cast<time_t>(left / 1'000'000'000), static_cast<long>(left % 1'000'000'000)};
-      ::ppoll(&fd, 1, &ts, nullptr);
-      if (fd.revents & POLLIN) DrainWake();
-    }
-    return false;
-  }
+  bool SleepUntil(Clock::time_point until) const { return wake.WaitUntil(until, stopping); }
   bool Sleep(int ms) const { return ms <= 0 ? !stopping.load() : SleepUntil(Clock::now() + std::chrono::milliseconds(ms)); }
 
   void Log(const std::string& bytes, int speed, bool heard) {
@@ -141,7 +122,7 @@ struct Simulator::Impl {
   // A write waits for the program however slow it reads, and hears its commands meanwhile.
   PtyLine::WriteEnd Write(std::string_view bytes) {
     return line.WriteBlocking(
-        bytes, wakeFd,
+        bytes, wake.fd(),
         [this](std::string_view heard) {
           auto wireEnd = Clock::now();
           if (!heard.empty()) {
@@ -156,7 +137,7 @@ struct Simulator::Impl {
         // Other wake-ups (bytes to inject, the stream switched) are seen by the next turn of
         // the loop, which looks at them every time.
         [this] {
-          DrainWake();
+          wake.Drain();
           return stopping.load();
         });
   }
@@ -276,10 +257,10 @@ struct Simulator::Impl {
         timeout = timeout < 0 ? tick : std::min(timeout, tick);
       }
       if (!heardAnswers.empty()) timeout = 0;
-      pollfd fds[3] = {{line.masterFd(), POLLIN, 0}, {wakeFd, POLLIN, 0}, {line.watchFd(), POLLIN, 0}};
+      pollfd fds[3] = {{line.masterFd(), POLLIN, 0}, {wake.fd(), POLLIN, 0}, {line.watchFd(), POLLIN, 0}};
       ::poll(fds, line.watchFd() >= 0 ? 3 : 2, timeout);
       if (stopping) break;
-      if (fds[1].revents & POLLIN) DrainWake();
+      if (fds[1].revents & POLLIN) wake.Drain();
       if (fds[2].revents & POLLIN) line.PeerOpen();  // a program came or went
 
       std::vector<Outgoing> answers;
@@ -334,8 +315,7 @@ struct Simulator::Impl {
     running = false;
     if (removeLink && !linkPath.empty()) RemovePortLink(linkPath, slavePath);
     line.Close();
-    if (wakeFd >= 0) ::close(wakeFd);
-    wakeFd = -1;
+    wake.Close();
     if (log) std::fclose(log);
     log = nullptr;
   }
@@ -375,8 +355,7 @@ bool Simulator::Start() {
   if (d.running) return true;
   if (!d.line.Open()) return false;
   d.slavePath = d.line.slavePath();
-  d.wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  if (d.wakeFd < 0) {
+  if (!d.wake.Open()) {
     d.line.Close();
     return false;
   }

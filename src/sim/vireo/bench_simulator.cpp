@@ -1,7 +1,6 @@
 #include "sim/vireo/bench_simulator.h"
 
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -13,6 +12,7 @@
 
 #include "platform/port_names.h"
 #include "sim/sim_line.h"
+#include "sim/sim_wake.h"
 
 namespace vireo_sim {
 
@@ -31,32 +31,15 @@ struct Simulator::Impl {
   std::string pendingInject;
   bool silent = false;
   FILE* log = nullptr;
-  int wakeFd = -1;
+  sim::WakeEvent wake;
   std::atomic<bool> stopping{false};
   std::thread thread;
 
   explicit Impl(SimConfig c) : config(std::move(c)), reader(config.reader), silent(config.silent) {}
 
-  void Wake() const {
-    if (wakeFd < 0) return;
-    const uint64_t one = 1;
-    [[maybe_unused]] ssize_t n = ::write(wakeFd, &one, sizeof one);
-  }
-  void DrainWake() const {
-    uint64_t v;
-    [[maybe_unused]] ssize_t n = ::read(wakeFd, &v, sizeof v);
-  }
+  void Wake() const { wake.Set(); }
   bool Sleep(int64_t micros) const {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::microseconds(micros);
-    pollfd fd{wakeFd, POLLIN, 0};
-    while (!stopping) {
-      const auto left = std::chrono::duration_cast<std::chrono::microseconds>(end - std::chrono::steady_clock::now()).count();
-      if (left <= 0) return true;
-      const timespec ts{static_cast<time_t>(left / 1000000), static_cast<long>(left % 1000000) * 1000};
-      ::ppoll(&fd, 1, &ts, nullptr);
-      if (fd.revents & POLLIN) DrainWake();
-    }
-    return false;
+    return wake.WaitUntil(std::chrono::steady_clock::now() + std::chrono::microseconds(micros), stopping);
   }
 
   void Log(const char* direction, const std::string& bytes, const char* note) {
@@ -79,7 +62,7 @@ struct Simulator::Impl {
 
   void Send(const std::string& bytes) {
     Log("TX", bytes, "");
-    line.WriteAll(bytes, kWriteTimeoutMs, wakeFd);
+    line.WriteAll(bytes, kWriteTimeoutMs, wake.fd());
   }
 
   // Ten bit times per character at the line speed.
@@ -105,10 +88,10 @@ struct Simulator::Impl {
         timeout = static_cast<int>(std::max<int64_t>(
             0, std::chrono::duration_cast<std::chrono::milliseconds>(nextContinuous - Clock::now()).count()));
       }
-      pollfd fds[2] = {{line.masterFd(), POLLIN, 0}, {wakeFd, POLLIN, 0}};
+      pollfd fds[2] = {{line.masterFd(), POLLIN, 0}, {wake.fd(), POLLIN, 0}};
       ::poll(fds, 2, timeout);
       if (stopping) break;
-      if (fds[1].revents & POLLIN) DrainWake();
+      if (fds[1].revents & POLLIN) wake.Drain();
 
       std::string inject;
       {
@@ -175,8 +158,7 @@ struct Simulator::Impl {
     }
     if (!linkPath.empty()) sim::RemovePortLink(linkPath, slavePath);
     line.Close();
-    if (wakeFd >= 0) ::close(wakeFd);
-    wakeFd = -1;
+    wake.Close();
     if (log) std::fclose(log);
     log = nullptr;
   }
@@ -203,7 +185,7 @@ bool Simulator::Start() {
     }
   }
   if (!d.config.logFile.empty()) d.log = std::fopen(d.config.logFile.c_str(), "a");
-  d.wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  d.wake.Open();
   d.thread = std::thread([&d] { d.Run(); });
   return true;
 }

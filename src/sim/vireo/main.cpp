@@ -1,5 +1,4 @@
 // vireo-sim: a simulated bench reader on a pseudo-terminal linked into the port directory.
-#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -8,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "sim/sim_process.h"
 #include "sim/vireo/bench_simulator.h"
 
 namespace {
@@ -116,17 +116,7 @@ int main(int argc, char** argv) {
     }
   }
 
-  struct sigaction sa {};
-  sa.sa_handler = OnSignal;
-  sigemptyset(&sa.sa_mask);
-  sigaction(SIGINT, &sa, nullptr);
-  sigaction(SIGTERM, &sa, nullptr);
-  sigaction(SIGHUP, &sa, nullptr);
-  if (exitWithParent) {
-    const pid_t parent = getppid();
-    prctl(PR_SET_PDEATHSIG, SIGTERM);
-    if (getppid() != parent) return 0;
-  }
+  if (!sim::InstallStopSignals(OnSignal, exitWithParent)) return 0;
 
   vireo_sim::Simulator simulator(config);
   if (!simulator.Start()) {
