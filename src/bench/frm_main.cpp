@@ -32,7 +32,7 @@ QLineEdit* HexEdit(int length, int width) {
 }
 
 // Options "No Address", "Addressed", "Selected" (indexes 0-2) in a row.
-QButtonGroup* AddressingOptions(QWidget* owner, QLayout* into) {
+QButtonGroup* AddressingOptions(QWidget* owner, QBoxLayout* into) {
   auto* group = new QButtonGroup(owner);
   auto* row = new QHBoxLayout;
   const char* captions[] = {"No Address", "Addressed", "Selected"};
@@ -43,7 +43,7 @@ QButtonGroup* AddressingOptions(QWidget* owner, QLayout* into) {
   }
   row->addStretch();
   group->button(0)->setChecked(true);
-  static_cast<QBoxLayout*>(into)->addLayout(row);
+  into->addLayout(row);
   return group;
 }
 
@@ -198,15 +198,8 @@ QGroupBox* frmMain::BuildReadMultiple() {
   Row(grid, 1, "Code", txtCodeRB);
   grid->addWidget(txtCodeRB, 1, 1, 1, 3);
   v->addLayout(grid);
-  optReadBlock = AddressingOptions(this, v);
-  cmdReadBlock = new QPushButton(QStringLiteral("Read Block"));
-  v->addWidget(cmdReadBlock);
-  txtCodeRB->setEnabled(false);
-  connect(optReadBlock, &QButtonGroup::idClicked, this, [this](int i) {
-    TpReadBlock = i;
-    txtCodeRB->setEnabled(i != 0);
-  });
-  connect(cmdReadBlock, &QPushButton::clicked, this, [this] { cmdReadBlock_Click(); });
+  std::tie(optReadBlock, cmdReadBlock) =
+      AddressedCommand(v, TpReadBlock, txtCodeRB, "Read Block", &frmMain::cmdReadBlock_Click);
   return box;
 }
 
@@ -219,15 +212,8 @@ QGroupBox* frmMain::BuildReadSingle() {
   Row(grid, 0, "Block", txtBlkReadSingle);
   Row(grid, 1, "Code", txtCodeReadSingle);
   v->addLayout(grid);
-  optReadSingleBlock = AddressingOptions(this, v);
-  cmdReadSingleBlock = new QPushButton(QStringLiteral("Read Block"));
-  v->addWidget(cmdReadSingleBlock);
-  txtCodeReadSingle->setEnabled(false);
-  connect(optReadSingleBlock, &QButtonGroup::idClicked, this, [this](int i) {
-    TpReadSingleBlock = i;
-    txtCodeReadSingle->setEnabled(i != 0);
-  });
-  connect(cmdReadSingleBlock, &QPushButton::clicked, this, [this] { cmdReadSingleBlock_Click(); });
+  std::tie(optReadSingleBlock, cmdReadSingleBlock) = AddressedCommand(
+      v, TpReadSingleBlock, txtCodeReadSingle, "Read Block", &frmMain::cmdReadSingleBlock_Click);
   return box;
 }
 
@@ -260,18 +246,10 @@ QGroupBox* frmMain::BuildWriteMultiple() {
   listRow->addWidget(lstWriteBlock);
   listRow->addLayout(listButtons);
   v->addLayout(listRow);
-  optWriteBlock = AddressingOptions(this, v);
-  cmdWrite = new QPushButton(QStringLiteral("Write"));
-  v->addWidget(cmdWrite);
-  txtCodeW->setEnabled(false);
-  connect(optWriteBlock, &QButtonGroup::idClicked, this, [this](int i) {
-    TpWriteBlock = i;
-    txtCodeW->setEnabled(i != 0);
-  });
+  std::tie(optWriteBlock, cmdWrite) = AddressedCommand(v, TpWriteBlock, txtCodeW, "Write", &frmMain::cmdWrite_Click);
   connect(cmdAdd, &QPushButton::clicked, this, [this] { cmdAdd_Click(); });
   connect(cmdRemove, &QPushButton::clicked, this, [this] { cmdRemove_Click(); });
   connect(cmdClear, &QPushButton::clicked, this, [this] { lstWriteBlock->clear(); });
-  connect(cmdWrite, &QPushButton::clicked, this, [this] { cmdWrite_Click(); });
   return box;
 }
 
@@ -286,16 +264,23 @@ QGroupBox* frmMain::BuildWriteSingle() {
   Row(grid, 1, "Block String", txtBlokStringSW);
   Row(grid, 2, "Code", txtCodeSW);
   v->addLayout(grid);
-  optWriteSingleBlock = AddressingOptions(this, v);
-  cmdWriteSingle = new QPushButton(QStringLiteral("Write"));
-  v->addWidget(cmdWriteSingle);
-  txtCodeSW->setEnabled(false);
-  connect(optWriteSingleBlock, &QButtonGroup::idClicked, this, [this](int i) {
-    TpWriteSingleBlock = i;
-    txtCodeSW->setEnabled(i != 0);
-  });
-  connect(cmdWriteSingle, &QPushButton::clicked, this, [this] { cmdWriteSingle_Click(); });
+  std::tie(optWriteSingleBlock, cmdWriteSingle) =
+      AddressedCommand(v, TpWriteSingleBlock, txtCodeSW, "Write", &frmMain::cmdWriteSingle_Click);
   return box;
+}
+
+std::pair<QButtonGroup*, QPushButton*> frmMain::AddressedCommand(QVBoxLayout* into, int& selected, QLineEdit* code,
+                                                                 const char* caption, void (frmMain::*click)()) {
+  QButtonGroup* options = AddressingOptions(this, into);
+  auto* button = new QPushButton(QString::fromLatin1(caption));
+  into->addWidget(button);
+  code->setEnabled(false);
+  connect(options, &QButtonGroup::idClicked, this, [&selected, code](int i) {
+    selected = i;
+    code->setEnabled(i != 0);
+  });
+  connect(button, &QPushButton::clicked, this, [this, click] { (this->*click)(); });
+  return {options, button};
 }
 
 QGroupBox* frmMain::BuildSetAddress() {
@@ -391,6 +376,22 @@ void frmMain::ShowEsito(int esito) { txtEsito->setText(QString::number(esito)); 
 
 void frmMain::ListHeader(const char* header) { list_->Append(QString::fromLatin1(header)); }
 
+void frmMain::ListHeader(const char* command, Addressing mode) {
+  const char* suffix = nullptr;
+  switch (mode) {
+    case Addressing::NoAddress: suffix = "NoAddress"; break;
+    case Addressing::Addressed: suffix = "Address"; break;
+    case Addressing::Selected: suffix = "Selected"; break;
+  }
+  if (!suffix) return;  // no such option: nothing is sent either
+  list_->Append(QStringLiteral("^------%1%2-------^").arg(QString::fromLatin1(command), QString::fromLatin1(suffix)));
+}
+
+std::optional<BlockRequest> frmMain::Accepted(const Checked& checked) {
+  if (!checked.request) Message(checked.message);
+  return checked.request;
+}
+
 // --- handlers -------------------------------------------------------------------------------
 
 void frmMain::optInventory_Click(int index) {
@@ -442,13 +443,10 @@ void frmMain::cmdSetStati_Click() {
 
 void frmMain::cmdReadBlock_Click() {
   const auto mode = static_cast<Addressing>(TpReadBlock);
-  const Checked c = CheckReadMultiple(Latin1(txtNblockRF->text()), Latin1(txtNblockRL->text()), mode,
-                                      Latin1(txtCodeRB->text()));
-  if (!c.request) {
-    Message(c.message);
-    return;
-  }
-  const BlockRequest r = *c.request;
+  const auto request = Accepted(CheckReadMultiple(Latin1(txtNblockRF->text()), Latin1(txtNblockRL->text()), mode,
+                                                  Latin1(txtCodeRB->text())));
+  if (!request) return;
+  const BlockRequest& r = *request;
   auto done = [this](int esito, const std::optional<std::string>& data) {
     ShowEsito(esito);
     if (!data || data->empty()) return;
@@ -457,17 +455,15 @@ void frmMain::cmdReadBlock_Click() {
     }
   };
   auto& philips = lettori_->Philips;
+  ListHeader("ReadBlock", mode);
   switch (mode) {
     case Addressing::NoAddress:
-      ListHeader("^------ReadBlockNoAddress-------^");
       philips.ReadBlockNoAddress(Terminale, r.first, r.num, done);
       break;
     case Addressing::Addressed:
-      ListHeader("^------ReadBlockAddress-------^");
       philips.ReadBlockAddress(Terminale, r.first, r.num, r.code, done);
       break;
     case Addressing::Selected:
-      ListHeader("^------ReadBlockSelected-------^");
       philips.ReadBlockSelected(Terminale, r.first, r.num, done);
       break;
   }
@@ -475,28 +471,24 @@ void frmMain::cmdReadBlock_Click() {
 
 void frmMain::cmdReadSingleBlock_Click() {
   const auto mode = static_cast<Addressing>(TpReadSingleBlock);
-  const Checked c = CheckReadSingle(Latin1(txtBlkReadSingle->text()), mode, Latin1(txtCodeReadSingle->text()));
-  if (!c.request) {
-    Message(c.message);
-    return;
-  }
-  const BlockRequest r = *c.request;
+  const auto request =
+      Accepted(CheckReadSingle(Latin1(txtBlkReadSingle->text()), mode, Latin1(txtCodeReadSingle->text())));
+  if (!request) return;
+  const BlockRequest& r = *request;
   auto done = [this](int esito, const std::optional<std::string>& risposta) {
     ShowEsito(esito);
     if (const auto block = SingleBlockText(risposta.value_or(""))) list_->Append(QString::fromLatin1(block->c_str()));
   };
   auto& philips = lettori_->Philips;
+  ListHeader("ReadSingleBlock", mode);
   switch (mode) {
     case Addressing::NoAddress:
-      ListHeader("^------ReadSingleBlockNoAddress-------^");
       philips.ReadSigleBlockNoAddress(Terminale, r.first, done);
       break;
     case Addressing::Addressed:
-      ListHeader("^------ReadSingleBlockAddress-------^");
       philips.ReadBSinglelockAddress(Terminale, r.first, r.code, done);
       break;
     case Addressing::Selected:
-      ListHeader("^------ReadSingleBlockSelected-------^");
       philips.ReadSingleBlockSelected(Terminale, r.first, done);
       break;
   }
@@ -522,26 +514,21 @@ void frmMain::cmdWrite_Click() {
   const auto mode = static_cast<Addressing>(TpWriteBlock);
   std::vector<std::string> entries;
   for (int i = 0; i < lstWriteBlock->count(); ++i) entries.push_back(Latin1(lstWriteBlock->item(i)->text()));
-  const Checked c = CheckWriteMultiple(Latin1(txtBlokFW->text()), Latin1(txtNBlockW->text()), entries,
-                                       Latin1(txtBlockString->text()), mode, Latin1(txtCodeW->text()));
-  if (!c.request) {
-    Message(c.message);
-    return;
-  }
-  const BlockRequest r = *c.request;
+  const auto request = Accepted(CheckWriteMultiple(Latin1(txtBlokFW->text()), Latin1(txtNBlockW->text()), entries,
+                                                   Latin1(txtBlockString->text()), mode, Latin1(txtCodeW->text())));
+  if (!request) return;
+  const BlockRequest& r = *request;
   auto done = [this](int esito) { ShowEsito(esito); };
   auto& philips = lettori_->Philips;
+  ListHeader("Write", mode);
   switch (mode) {
     case Addressing::NoAddress:
-      ListHeader("^------WriteNoAddress-------^");
       philips.WriteNoAddress(Terminale, r.first, r.num, r.data, done);
       break;
     case Addressing::Addressed:
-      ListHeader("^------WriteAddress-------^");
       philips.WriteAddress(Terminale, r.first, r.num, r.data, r.code, done);
       break;
     case Addressing::Selected:
-      ListHeader("^------WriteSelected-------^");
       philips.WriteSelected(Terminale, r.first, r.num, r.data, done);
       break;
   }
@@ -549,26 +536,21 @@ void frmMain::cmdWrite_Click() {
 
 void frmMain::cmdWriteSingle_Click() {
   const auto mode = static_cast<Addressing>(TpWriteSingleBlock);
-  const Checked c = CheckWriteSingle(Latin1(txtWriteSingleBlock->text()), Latin1(txtBlokStringSW->text()), mode,
-                                     Latin1(txtCodeSW->text()));
-  if (!c.request) {
-    Message(c.message);
-    return;
-  }
-  const BlockRequest r = *c.request;
+  const auto request = Accepted(CheckWriteSingle(Latin1(txtWriteSingleBlock->text()), Latin1(txtBlokStringSW->text()),
+                                                 mode, Latin1(txtCodeSW->text())));
+  if (!request) return;
+  const BlockRequest& r = *request;
   auto done = [this](int esito) { ShowEsito(esito); };
   auto& philips = lettori_->Philips;
+  ListHeader("WriteSingle", mode);
   switch (mode) {
     case Addressing::NoAddress:
-      ListHeader("^------WriteSingleNoAddress-------^");
       philips.WriteSingleNoAddress(Terminale, r.first, r.data, done);
       break;
     case Addressing::Addressed:
-      ListHeader("^------WriteSingleAddress-------^");
       philips.WriteSingleAddress(Terminale, r.first, r.data, r.code, done);
       break;
     case Addressing::Selected:
-      ListHeader("^------WriteSingleSelected-------^");
       philips.WriteSingleSelected(Terminale, r.first, r.data, done);
       break;
   }

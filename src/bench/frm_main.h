@@ -9,10 +9,13 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include "bench/cls_lettori.h"
 #include "bench/frm_inventory.h"
@@ -114,10 +117,18 @@ class frmMain : public QWidget {
   QGroupBox* BuildWriteSingle();
   QGroupBox* BuildSetAddress();
   QGroupBox* BuildContinuous();
+  // The addressing options and the command button under a block box: the chosen option goes to
+  // `selected`, and the code field is open only while a tag is addressed.
+  std::pair<QButtonGroup*, QPushButton*> AddressedCommand(QVBoxLayout* into, int& selected, QLineEdit* code,
+                                                          const char* caption, void (frmMain::*click)());
 
   void Message(std::string_view text);
   void ShowEsito(int esito);
   void ListHeader(const char* header);
+  // "^------<command><NoAddress|Address|Selected>-------^" above a block command's answers.
+  void ListHeader(const char* command, Addressing mode);
+  // The request, or nothing after showing why the fields were refused.
+  std::optional<BlockRequest> Accepted(const Checked& checked);
   QString LinkSettings() const { return Velocita + QStringLiteral(",N,8,1"); }
 
   void cmdStartInventory_Click();
