@@ -47,6 +47,13 @@ QButtonGroup* AddressingOptions(QWidget* owner, QBoxLayout* into) {
   return group;
 }
 
+// Terminal addresses "00" to "32".
+QComboBox* TerminalAddresses() {
+  auto* combo = new QComboBox;
+  for (int i = 0; i <= 32; ++i) combo->addItem(QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0')));
+  return combo;
+}
+
 void Row(QGridLayout* grid, int row, const char* caption, QWidget* field, int column = 0) {
   grid->addWidget(new QLabel(QString::fromUtf8(caption)), row, column);
   grid->addWidget(field, row, column + 1);
@@ -100,8 +107,7 @@ QGroupBox* frmMain::BuildImpostazioni() {
   CmbBaudRate = new QComboBox;
   for (const char* rate : kBaudRates) CmbBaudRate->addItem(QString::fromLatin1(rate));
   CmbBaudRate->setCurrentText(Velocita);
-  CmbTerminale = new QComboBox;
-  for (int i = 0; i <= 32; ++i) CmbTerminale->addItem(QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0')));
+  CmbTerminale = TerminalAddresses();
   txtEsito = Edit(50);
   txtEsito->setReadOnly(true);
   cmdMonitor = new QPushButton(QStringLiteral("Visualizza Monitor"));
@@ -286,8 +292,7 @@ std::pair<QButtonGroup*, QPushButton*> frmMain::AddressedCommand(QVBoxLayout* in
 QGroupBox* frmMain::BuildSetAddress() {
   auto* box = new QGroupBox(QStringLiteral("Set Address"));
   auto* grid = new QGridLayout(box);
-  cmbNewAdd = new QComboBox;
-  for (int i = 0; i <= 32; ++i) cmbNewAdd->addItem(QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0')));
+  cmbNewAdd = TerminalAddresses();
   cmbNewBaud = new QComboBox;
   for (const char* rate : kNewBaudRates) cmbNewBaud->addItem(QString::fromLatin1(rate));
   cmbNewBaud->setCurrentIndex(2);
