@@ -32,20 +32,16 @@ const char kPassword[] = "Sesame";
 
 }  // namespace
 
-class FirmwarePageTest : public QObject {
+class FirmwarePageTest : public QObject, public shell_test::ShellFixture {
   Q_OBJECT
 
  private:
-  std::unique_ptr<CMarlinApp> app_;
-  std::unique_ptr<sim::Simulator> sim_;
   QTemporaryDir files_;
-  std::vector<MessageRequest> messages_;
   std::function<void(const MessageRequest&)> onMessage_;
   std::optional<QString> password_ = QString::fromLatin1(kPassword);
   std::optional<QString> pin_ = QStringLiteral("3C5A96E1");
   int pinQuestions_ = 0;
 
-  CMarlinView* View() const { return app_->view; }
   CViewFirmware* Page() const { return dynamic_cast<CViewFirmware*>(View()->Page(CMarlinView::TabFirmware)); }
 
   QString Write(const std::vector<uint8_t>& bytes, const QString& name = QStringLiteral("fw.efw")) {
@@ -58,12 +54,8 @@ class FirmwarePageTest : public QObject {
   void Open(sim::SimConfig config) {
     config.binary = true;
     config.baudRate = 115200;
-    sim_ = shell_test::StartReader(*app_, config);
-    QVERIFY(sim_);
     // The first open uses these settings; the update's own reopen probes as a normal open does.
-    shell_test::SetManualOpen(View(), 115200, 1);
-    app_->mainFrame->Action(Command::OpenClose)->trigger();
-    QVERIFY(app_->session.IsOpen());
+    OpenReader(config, 115200);
   }
 
   void Load(const QString& path) {
@@ -106,10 +98,7 @@ class FirmwarePageTest : public QObject {
     });
   }
 
-  void cleanup() {
-    app_.reset();
-    sim_.reset();
-  }
+  void cleanup() { StopShell(); }
 
   void controlsFollowTheReaderAndTheImage() {
     QVERIFY(!Page()->LoadButton()->isEnabled());

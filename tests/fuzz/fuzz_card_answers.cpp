@@ -16,12 +16,9 @@
 #include "pages/wiegand_page_model.h"
 #include "tools/ksw_card.h"
 #include "tools/ksw_diagram_layout.h"
+#include "fuzz_check.h"
 
 namespace {
-void Check(bool condition) {
-  if (!condition) std::abort();
-}
-
 bool IsHexText(std::string_view text) {
   for (char c : text) {
     if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;

@@ -16,6 +16,7 @@
 #include "common/reader_buffer.h"
 #include "link/reader_link.h"
 #include "link/trace_recorder.h"
+#include "fuzz_check.h"
 
 namespace {
 int g_master = -1;
@@ -24,10 +25,6 @@ ReaderPortPtr g_port;
 int Waiting(int fd) {
   int n = 0;
   return ::ioctl(fd, FIONREAD, &n) == 0 ? n : 0;
-}
-
-void Check(bool condition) {
-  if (!condition) std::abort();
 }
 }  // namespace
 

@@ -9,12 +9,9 @@
 
 #include "terminal/rtf_renderer.h"
 #include "terminal/terminal_log.h"
+#include "fuzz_check.h"
 
 namespace {
-void Check(bool condition) {
-  if (!condition) std::abort();
-}
-
 // The colours of the log's colour table, by entry colour.
 RtfColour Rgb(int colour) {
   switch (colour) {

@@ -10,12 +10,7 @@
 #include "common/reader_buffer.h"
 #include "link/reader_link.h"
 #include "terminal/terminal_line_parser.h"
-
-namespace {
-void Check(bool condition) {
-  if (!condition) std::abort();
-}
-}  // namespace
+#include "fuzz_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -8,12 +8,9 @@
 
 #include "bench/vireo_logic.h"
 #include "bench/vireo_protocol.h"
+#include "fuzz_check.h"
 
 namespace {
-void Check(bool condition) {
-  if (!condition) std::abort();
-}
-
 bool IsSubstring(std::string_view part, std::string_view whole) { return whole.find(part) != std::string_view::npos; }
 
 void Decode(std::string_view answer) {

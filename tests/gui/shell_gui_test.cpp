@@ -105,21 +105,15 @@ const PageInfo kPages[] = {{"Register Settings", "Register"}, {"Std. Operations"
 
 }  // namespace
 
-class ShellGuiTest : public QObject {
+class ShellGuiTest : public QObject, public shell_test::ShellFixture {
   Q_OBJECT
 
  private:
-  std::unique_ptr<CMarlinApp> app_;
-  std::unique_ptr<sim::Simulator> sim_;
-  std::vector<MessageRequest> messages_;
-  QMessageBox::StandardButton answer_ = QMessageBox::Ok;
   std::vector<std::string> log_;
   std::vector<CPropertyPage*> pages_;  // tab order
   std::vector<Recorded*> recorded_;    // the same pages' settings
   RecordingRegisterPage* registerPage_ = nullptr;
 
-  CMainFrame* Frame() const { return app_->mainFrame; }
-  CMarlinView* View() const { return app_->view; }
   QAction* Act(Command c) const { return Frame()->Action(c); }
 
   bool StartSim(sim::Family family, bool binary, int baud, std::vector<uint8_t> stations = {0x01}) {
@@ -142,12 +136,7 @@ class ShellGuiTest : public QObject {
   bool NewApp(const QStringList& arguments = {}) {
     app_.reset();
     bool started = false;
-    app_ = shell_test::StartApp(
-        [this](const MessageRequest& request) {
-          messages_.push_back(request);
-          return answer_;
-        },
-        arguments, started);
+    app_ = shell_test::StartApp(RecordingHook(), arguments, started);
     return started;
   }
 
@@ -218,10 +207,7 @@ class ShellGuiTest : public QObject {
     QVERIFY(NewApp());
   }
 
-  void cleanup() {
-    app_.reset();  // closes an open reader
-    sim_.reset();
-  }
+  void cleanup() { StopShell(); }
 
   void startsClosedWithTheSpecifiedSheet() {
     QCOMPARE(View()->Sheet()->count(), 10);

@@ -14,6 +14,7 @@
 #include "pages/operations_page_model.h"
 #include "pages/ticketing_page_model.h"
 #include "sim/simulator.h"
+#include "support/card_session_fixture.h"
 
 namespace {
 
@@ -21,36 +22,13 @@ namespace op = operations_page;
 namespace tk = ticketing_page;
 namespace iso = iso_commands_page;
 
-class CardCommands : public ::testing::TestWithParam<bool> {
+class CardCommands : public link_test::CardSessionTest {
  protected:
-  void SetUp() override {
-    static const std::string dir = [] {
-      char tmpl[] = "/tmp/quillon-cards-XXXXXX";
-      const char* d = ::mkdtemp(tmpl);
-      ::setenv("COMPORT_DIR", d, 1);
-      return std::string(d);
-    }();
-    SetHighResolutionTimerAvailable(true);
-    SetPortTimeout(nullptr, 400);  // generous: the machine may be busy
-  }
-
-  bool Binary() const { return GetParam(); }
-
   void Open(sim::Family family, const std::string& card = "mifare") {
-    sim::SimConfig config;
-    config.family = family;
-    config.binary = Binary();
-    config.card = card;
-    config.linkName = "com1";
-    simulator_ = std::make_unique<sim::Simulator>(config);
-    ASSERT_TRUE(simulator_->Start());
-    OpenRequest manual;
-    manual.probe = false;
-    manual.manualProtocol = Binary() ? 1 : 0;
-    ASSERT_EQ(session_.Open("com1", manual), OpenResult::Opened);
+    CardSessionTest::Open(family, card);
+    if (HasFatalFailure()) return;
     ASSERT_EQ(session_.AsciiMode(), !Binary());
   }
-  void TearDown() override { session_.Close(0); }
 
   // The answer as hex text: ASCII answers as they come, binary answers' data bytes.
   std::string Exchange(const cardpage::Parameters& parameters, std::string_view name) {
@@ -73,9 +51,6 @@ class CardCommands : public ::testing::TestWithParam<bool> {
     return Exchange(iso::CommandParameters(c, t, !Binary()), iso::kCommands[c].command);
   }
   std::string Select() { return Exchange(cardpage::ParameterBuilder(!Binary()).Finish(), "select"); }
-
-  ReaderSession session_;
-  std::unique_ptr<sim::Simulator> simulator_;
 };
 
 TEST_P(CardCommands, LoginThenBlocksAndLock) {

@@ -36,17 +36,10 @@ namespace iso = iso_commands_page;
 using Command = CMainFrame::Command;
 using shell_test::Shot;
 
-class CardPagesTest : public QObject {
+class CardPagesTest : public QObject, public shell_test::ShellFixture {
   Q_OBJECT
 
  private:
-  std::unique_ptr<CMarlinApp> app_;
-  std::unique_ptr<sim::Simulator> sim_;
-  std::vector<MessageRequest> messages_;
-  QMessageBox::StandardButton answer_ = QMessageBox::Yes;
-
-  CMainFrame* Frame() const { return app_->mainFrame; }
-  CMarlinView* View() const { return app_->view; }
   QAction* Act(Command c) const { return Frame()->Action(c); }
   CViewOperations* Ops() const { return dynamic_cast<CViewOperations*>(View()->Page(CMarlinView::TabOperations)); }
   CViewTicketing* Tick() const { return dynamic_cast<CViewTicketing*>(View()->Page(CMarlinView::TabTicketing)); }
@@ -61,11 +54,7 @@ class CardPagesTest : public QObject {
     sim::SimConfig config;
     config.family = family;
     config.binary = binary;
-    sim_ = shell_test::StartReader(*app_, config);
-    QVERIFY(sim_);
-    shell_test::SetManualOpen(View(), 9600, binary ? 1 : 0);
-    Act(Command::OpenClose)->trigger();
-    QVERIFY(app_->session.IsOpen());
+    OpenReader(config, 9600);
   }
   void Close() {
     Act(Command::OpenClose)->trigger();
@@ -87,14 +76,6 @@ class CardPagesTest : public QObject {
     edit->clearFocus();
     QCoreApplication::processEvents();
   }
-  // Waits until the reader has received `bytes`.
-  bool Received(const std::string& bytes) {
-    for (int i = 0; i < 100; ++i) {
-      if (sim_->ReceivedBytes().find(bytes) != std::string::npos) return true;
-      QTest::qWait(20);
-    }
-    return false;
-  }
   static std::vector<uint8_t> Bytes(std::initializer_list<int> list) {
     std::vector<uint8_t> out;
     for (int b : list) out.push_back(static_cast<uint8_t>(b));
@@ -107,25 +88,8 @@ class CardPagesTest : public QObject {
     SetPortTimeout(nullptr, 200);
   }
 
-  void init() {
-    messages_.clear();
-    answer_ = QMessageBox::Yes;
-    bool started = false;
-    app_ = shell_test::StartApp(
-        [this](const MessageRequest& request) {
-          messages_.push_back(request);
-          return answer_;
-        },
-        {}, started);
-    QVERIFY(started);
-    Frame()->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(Frame()));
-  }
-
-  void cleanup() {
-    app_.reset();
-    sim_.reset();
-  }
+  void init() { StartShell(); }
+  void cleanup() { StopShell(); }
 
   void closedPagesAreDisabledAndShowTheirDefaults() {
     for (int c = 0; c < op::CommandCount; ++c) QVERIFY(!Ops()->Button(static_cast<op::Command>(c))->isEnabled());

@@ -29,15 +29,10 @@ namespace md = myds_page;
 using Command = CMainFrame::Command;
 using shell_test::Shot;
 
-class CardPagesIITest : public QObject {
+class CardPagesIITest : public QObject, public shell_test::ShellFixture {
   Q_OBJECT
 
  private:
-  std::unique_ptr<CMarlinApp> app_;
-  std::unique_ptr<sim::Simulator> sim_;
-
-  CMainFrame* Frame() const { return app_->mainFrame; }
-  CMarlinView* View() const { return app_->view; }
   CViewDESFire* Desfire() const { return dynamic_cast<CViewDESFire*>(View()->Page(CMarlinView::TabDESFire)); }
   CViewWiegand* Wiegand() const { return dynamic_cast<CViewWiegand*>(View()->Page(CMarlinView::TabWiegand)); }
   CViewJewelTag* Jewel() const { return dynamic_cast<CViewJewelTag*>(View()->Page(CMarlinView::TabJewelTag)); }
@@ -50,22 +45,11 @@ class CardPagesIITest : public QObject {
     config.family = family;
     config.binary = binary;
     config.card = card;
-    sim_ = shell_test::StartReader(*app_, config);
-    QVERIFY(sim_);
-    shell_test::SetManualOpen(View(), 9600, binary ? 1 : 0);
-    Frame()->Action(Command::OpenClose)->trigger();
-    QVERIFY(app_->session.IsOpen());
+    OpenReader(config, 9600);
   }
   void Show(int tab) {
     View()->Sheet()->setCurrentIndex(tab);
     QCoreApplication::processEvents();
-  }
-  bool Received(const std::string& bytes) {
-    for (int i = 0; i < 100; ++i) {
-      if (sim_->ReceivedBytes().find(bytes) != std::string::npos) return true;
-      QTest::qWait(20);
-    }
-    return false;
   }
   // Clicks a button whose answer the terminal shows and waits until it is in the log.
   void ClickAndWaitForAnswer(QPushButton* button) {
@@ -93,10 +77,7 @@ class CardPagesIITest : public QObject {
     QVERIFY(started);
   }
 
-  void cleanup() {
-    app_.reset();
-    sim_.reset();
-  }
+  void cleanup() { StopShell(); }
 
   void closedPagesAreDisabled() {
     QVERIFY((AllEnabled<CViewDESFire, df::Command>(Desfire(), df::CommandCount, false)));

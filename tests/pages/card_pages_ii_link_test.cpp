@@ -16,38 +16,13 @@
 #include "pages/myds_page_model.h"
 #include "pages/wiegand_page_model.h"
 #include "sim/simulator.h"
+#include "support/card_session_fixture.h"
 
 namespace {
 
-class CardPagesLink : public ::testing::TestWithParam<bool> {
+class CardPagesLink : public link_test::CardSessionTest {
  protected:
-  void SetUp() override {
-    static const std::string dir = [] {
-      char tmpl[] = "/tmp/quillon-cards2-XXXXXX";
-      const char* d = ::mkdtemp(tmpl);
-      ::setenv("COMPORT_DIR", d, 1);
-      return std::string(d);
-    }();
-    SetHighResolutionTimerAvailable(true);
-    SetPortTimeout(nullptr, 400);  // generous: the machine may be busy
-  }
-  void TearDown() override { session_.Close(0); }
-
-  bool Ascii() const { return !GetParam(); }
-
-  void Open(sim::Family family, const std::string& card) {
-    sim::SimConfig config;
-    config.family = family;
-    config.binary = !Ascii();
-    config.card = card;
-    config.linkName = "com1";
-    simulator_ = std::make_unique<sim::Simulator>(config);
-    ASSERT_TRUE(simulator_->Start());
-    OpenRequest manual;
-    manual.probe = false;
-    manual.manualProtocol = Ascii() ? 0 : 1;
-    ASSERT_EQ(session_.Open("com1", manual), OpenResult::Opened);
-  }
+  bool Ascii() const { return !Binary(); }
 
   std::string Raw(std::string_view parameters, std::string_view name) {
     std::string answer;
@@ -71,9 +46,6 @@ class CardPagesLink : public ::testing::TestWithParam<bool> {
   std::vector<wiegand_page::LogLine> ReadWiegand(cardpage::FieldTexts& texts) {
     return wiegand_page::ReadCard(texts, Ascii(), [&](const std::string& p) { return Raw(p, "read block"); });
   }
-
-  ReaderSession session_;
-  std::unique_ptr<sim::Simulator> simulator_;
 };
 
 std::vector<std::string> Coloured(const std::vector<wiegand_page::LogLine>& log, int colour) {

@@ -45,17 +45,10 @@ std::vector<std::string> AsciiWrites(const std::string& received, const std::str
 
 }  // namespace
 
-class RegisterPageTest : public QObject {
+class RegisterPageTest : public QObject, public shell_test::ShellFixture {
   Q_OBJECT
 
  private:
-  std::unique_ptr<CMarlinApp> app_;
-  std::unique_ptr<sim::Simulator> sim_;
-  std::vector<MessageRequest> messages_;
-  QMessageBox::StandardButton answer_ = QMessageBox::Yes;
-
-  CMainFrame* Frame() const { return app_->mainFrame; }
-  CMarlinView* View() const { return app_->view; }
   CViewRegister* Page() const { return View()->RegisterPage(); }
   CEditRegister* Editor() const { return dynamic_cast<CEditRegister*>(View()->EditRegisterWindow()); }
   QAction* Act(Command c) const { return Frame()->Action(c); }
@@ -67,11 +60,7 @@ class RegisterPageTest : public QObject {
     config.family = family;
     config.binary = binary;
     config.baudRate = baud;
-    sim_ = shell_test::StartReader(*app_, config);
-    QVERIFY(sim_);
-    shell_test::SetManualOpen(View(), baud, binary ? 1 : 0);
-    Act(Command::OpenClose)->trigger();
-    QVERIFY(app_->session.IsOpen());
+    OpenReader(config, baud);
   }
 
   // Gives a control the keyboard focus as a click would.
@@ -93,25 +82,8 @@ class RegisterPageTest : public QObject {
     SetPortTimeout(nullptr, 100);
   }
 
-  void init() {
-    messages_.clear();
-    answer_ = QMessageBox::Yes;
-    bool started = false;
-    app_ = shell_test::StartApp(
-        [this](const MessageRequest& request) {
-          messages_.push_back(request);
-          return answer_;
-        },
-        {}, started);
-    QVERIFY(started);
-    Frame()->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(Frame()));
-  }
-
-  void cleanup() {
-    app_.reset();
-    sim_.reset();
-  }
+  void init() { StartShell(); }
+  void cleanup() { StopShell(); }
 
   void closedPageIsClearedAndDisabled() {
     for (int slot = 0; slot < kRegisterSlots; ++slot) {

@@ -9,7 +9,9 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "app/main_frame.h"
 #include "app/marlin_app.h"
@@ -71,5 +73,62 @@ inline void SetManualOpen(CMarlinView* view, int baudRate, int protocol) {
   view->manualProtocol = protocol;
   view->probeFlag = false;
 }
+
+// Members and steps shared by the shell test objects (derive from QObject first, then this): the
+// application, whose message boxes are recorded in messages_ and answered with answer_, and the
+// simulated reader it talks to.
+class ShellFixture {
+ protected:
+  std::unique_ptr<CMarlinApp> app_;
+  std::unique_ptr<sim::Simulator> sim_;
+  std::vector<MessageRequest> messages_;
+  QMessageBox::StandardButton answer_ = QMessageBox::Yes;
+
+  CMainFrame* Frame() const { return app_->mainFrame; }
+  CMarlinView* View() const { return app_->view; }
+
+  // A message hook that records each request and gives answer_.
+  std::function<QMessageBox::StandardButton(const MessageRequest&)> RecordingHook() {
+    return [this](const MessageRequest& request) {
+      messages_.push_back(request);
+      return answer_;
+    };
+  }
+
+  // A fresh application with an empty record that answers Yes, its main window active.
+  void StartShell() {
+    messages_.clear();
+    answer_ = QMessageBox::Yes;
+    bool started = false;
+    app_ = StartApp(RecordingHook(), {}, started);
+    QVERIFY(started);
+    Frame()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(Frame()));
+  }
+
+  // The application goes first: it closes an open reader.
+  void StopShell() {
+    app_.reset();
+    sim_.reset();
+  }
+
+  // Starts a simulated reader on com1 and opens it once with fixed settings.
+  void OpenReader(const sim::SimConfig& config, int baudRate) {
+    sim_ = StartReader(*app_, config);
+    QVERIFY(sim_);
+    SetManualOpen(View(), baudRate, config.binary ? 1 : 0);
+    Frame()->Action(CMainFrame::Command::OpenClose)->trigger();
+    QVERIFY(app_->session.IsOpen());
+  }
+
+  // Waits until the reader has received `bytes`.
+  bool Received(const std::string& bytes) {
+    for (int i = 0; i < 100; ++i) {
+      if (sim_->ReceivedBytes().find(bytes) != std::string::npos) return true;
+      QTest::qWait(20);
+    }
+    return false;
+  }
+};
 
 }  // namespace shell_test

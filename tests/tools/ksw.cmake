@@ -12,9 +12,5 @@ endif()
 
 # The page and the diagram window in the running shell.
 if(TARGET quillon_tools_gui AND TARGET quillon_sim)
-  add_executable(ksw_page_test ksw_page_test.cpp)
-  target_link_libraries(ksw_page_test PRIVATE quillon_tools_gui quillon_app_gui quillon_sim Qt6::Test)
-  target_include_directories(ksw_page_test PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
-  add_test(NAME ksw_page_test COMMAND ksw_page_test)
-  set_tests_properties(ksw_page_test PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 240)
+  quillon_add_qt_test(ksw_page_test SOURCES ksw_page_test.cpp LIBS quillon_tools_gui quillon_app_gui quillon_sim TIMEOUT 240)
 endif()
