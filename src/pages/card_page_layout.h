@@ -8,6 +8,7 @@
 #include <span>
 
 #include "pages/card_page_conventions.h"
+#include "pages/card_page_widgets.h"
 
 inline QString Latin1(std::string_view text) { return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())); }
 
@@ -17,9 +18,7 @@ inline QLabel* CardLabel(std::string_view text) { return new QLabel(Latin1(text)
 template <class Buttons, class Slot>
 void MakeCommandButtons(std::span<const cardpage::CommandDescription> commands, Buttons& buttons, QObject* owner, Slot slot) {
   for (size_t c = 0; c < commands.size(); ++c) {
-    auto* button = new QPushButton(Latin1(commands[c].caption));
-    if (!commands[c].toolTip.empty()) button->setToolTip(Latin1(commands[c].toolTip));
-    button->setEnabled(false);
+    QPushButton* button = MakeCommandButton(commands[c]);
     QObject::connect(button, &QPushButton::clicked, owner, [slot, c] { slot(static_cast<int>(c)); });
     buttons[c] = button;
   }

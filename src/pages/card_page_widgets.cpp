@@ -4,6 +4,8 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QRadioButton>
 #include <QEvent>
@@ -12,6 +14,7 @@
 #include <algorithm>
 
 #include "app/settings_format.h"
+#include "pages/card_page_layout.h"
 #include "link/reader_link.h"
 #include "widgets/hex_edit.h"
 #include "widgets/wait_cursor.h"
@@ -36,6 +39,28 @@ QPushButton* MakeCommandButton(const cardpage::CommandDescription& command) {
   }
   button->setEnabled(false);
   return button;
+}
+
+QGroupBox* MakeLoginGroup(CCardFields& fields, int sector, int keyType, int key, QPushButton* login) {
+  std::vector<std::string_view> keys(std::begin(cardpage::kPresetKeys), std::end(cardpage::kPresetKeys));
+  std::vector<std::string_view> types(std::begin(cardpage::kKeyTypes), std::end(cardpage::kKeyTypes));
+
+  auto* group = new QGroupBox(QStringLiteral("Mifare Login"));
+  auto* grid = new QGridLayout(group);
+  grid->addWidget(CardLabel("Sector"), 0, 0);
+  grid->addWidget(fields.AddEdit(sector), 0, 1);
+  grid->addWidget(CardLabel("Type"), 0, 2);
+  QComboBox* type = fields.AddComboBox(keyType, types);
+  type->setMinimumContentsLength(3);
+  grid->addWidget(type, 0, 3);
+  grid->addWidget(CardLabel("Key"), 0, 4);
+  QComboBox* keyBox = fields.AddComboBox(key, keys);
+  keyBox->setMinimumContentsLength(14);
+  grid->addWidget(keyBox, 0, 5);
+  grid->addWidget(login, 0, 6);
+  grid->setColumnStretch(7, 1);
+  FitDigits(fields.Control(sector), 2);
+  return group;
 }
 
 CCardFields::CCardFields(const cardpage::PageDescription& page, std::function<bool()> readerPresent, QObject* parent)
@@ -211,6 +236,14 @@ cardpage::ReaderFacts ReaderFactsOf(PageServices& services) {
   CReaderDevice* device = services.Device();
   facts.supported = [device](std::string_view name) { return IsCommandSupported(name, device); };
   return facts;
+}
+
+bool ApplyEnableRules(const std::vector<QWidget*>& controls, std::span<const cardpage::ControlRule> rules,
+                      PageServices& services) {
+  bool clearPending = false;
+  ApplyControlStates(controls, cardpage::DecideEnable(rules, cardpage::EnableRule::DisableFirst,
+                                                      ReaderFactsOf(services), &clearPending));
+  return clearPending;
 }
 
 bool SendPageCommand(PageServices& services, const cardpage::Parameters& parameters, std::string_view name) {

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <map>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -22,6 +23,12 @@ QPushButton* MakeCommandButton(const cardpage::CommandDescription& command);
 class QAbstractButton;
 class QButtonGroup;
 class QCheckBox;
+class QGroupBox;
+class CCardFields;
+
+// The "Mifare Login" group of the card pages: Sector, Type and Key fields (given by their field
+// numbers) and the Login button in one row.
+QGroupBox* MakeLoginGroup(CCardFields& fields, int sector, int keyType, int key, QPushButton* login);
 
 // Filters a field's text on every change with the field's input rule; the caret goes back
 // where the selection started, one place left for every dropped character.
@@ -83,6 +90,10 @@ class CCardFields : public QObject {
 void ApplyControlStates(const std::vector<QWidget*>& controls, const std::vector<cardpage::ControlState>& states);
 // What the page knows about the open reader.
 cardpage::ReaderFacts ReaderFactsOf(PageServices& services);
+// Disables every control, then enables each one whose rule the open reader allows. True when
+// the page must clear its ApplyPending flag (no reader port).
+bool ApplyEnableRules(const std::vector<QWidget*>& controls, std::span<const cardpage::ControlRule> rules,
+                      PageServices& services);
 // Sends a command whose answer the terminal shows. Parameters that cannot be sent give a red
 // line in the terminal log instead. False when nothing was sent.
 bool SendPageCommand(PageServices& services, const cardpage::Parameters& parameters, std::string_view name);

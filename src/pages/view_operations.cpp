@@ -9,45 +9,22 @@
 #include <QVBoxLayout>
 
 #include "link/reader_link.h"
+#include "pages/card_page_layout.h"
 #include "widgets/wait_cursor.h"
 
 namespace op = operations_page;
 
-namespace {
-
-QLabel* Label(const char* text) { return new QLabel(QString::fromLatin1(text)); }
-
-}  // namespace
-
 CViewOperations::CViewOperations(PageServices& services, QWidget* parent)
     : CPropertyPage(services, QStringLiteral("Std. Operations"), parent),
       fields_(new CCardFields(op::kPage, [this] { return Services().Device() != nullptr; }, this)) {
-  for (int c = 0; c < op::CommandCount; ++c) {
-    auto* button = MakeCommandButton(op::kCommands[static_cast<size_t>(c)]);
-    connect(button, &QPushButton::clicked, this, [this, c] { Run(static_cast<op::Command>(c)); });
-    buttons_[static_cast<size_t>(c)] = button;
-  }
-  std::vector<std::string_view> keys(std::begin(cardpage::kPresetKeys), std::end(cardpage::kPresetKeys));
-  std::vector<std::string_view> types(std::begin(cardpage::kKeyTypes), std::end(cardpage::kKeyTypes));
-
-  auto* login = new QGroupBox(QStringLiteral("Mifare Login"));
-  auto* loginGrid = new QGridLayout(login);
-  loginGrid->addWidget(Label("Sector"), 0, 0);
-  loginGrid->addWidget(fields_->AddEdit(op::Sector), 0, 1);
-  loginGrid->addWidget(Label("Type"), 0, 2);
-  loginGrid->addWidget(fields_->AddComboBox(op::KeyType, types), 0, 3);
-  loginGrid->addWidget(Label("Key"), 0, 4);
-  QComboBox* key = fields_->AddComboBox(op::Key, keys);
-  key->setMinimumContentsLength(14);
-  loginGrid->addWidget(key, 0, 5);
-  loginGrid->addWidget(buttons_[op::Login], 0, 6);
-  loginGrid->setColumnStretch(7, 1);
+  MakeCommandButtons(op::kCommands, buttons_, this, [this](int c) { Run(static_cast<op::Command>(c)); });
+  QGroupBox* login = MakeLoginGroup(*fields_, op::Sector, op::KeyType, op::Key, buttons_[op::Login]);
 
   auto* block = new QGroupBox(QStringLiteral("Block Operations"));
   auto* blockGrid = new QGridLayout(block);
-  blockGrid->addWidget(Label("Block"), 0, 0);
+  blockGrid->addWidget(CardLabel("Block"), 0, 0);
   blockGrid->addWidget(fields_->AddEdit(op::Block), 0, 1);
-  blockGrid->addWidget(Label("Data"), 0, 2);
+  blockGrid->addWidget(CardLabel("Data"), 0, 2);
   blockGrid->addWidget(fields_->AddEdit(op::BlockData), 0, 3, 1, 4);
   blockGrid->addWidget(buttons_[op::ReadBlock], 1, 4);
   blockGrid->addWidget(buttons_[op::WriteBlock], 1, 5);
@@ -56,9 +33,9 @@ CViewOperations::CViewOperations(PageServices& services, QWidget* parent)
 
   auto* reg = new QGroupBox(QStringLiteral("Register Operations"));
   auto* regGrid = new QGridLayout(reg);
-  regGrid->addWidget(Label("Reg."), 0, 0);
+  regGrid->addWidget(CardLabel("Reg."), 0, 0);
   regGrid->addWidget(fields_->AddEdit(op::Register), 0, 1);
-  regGrid->addWidget(Label("Data"), 0, 2);
+  regGrid->addWidget(CardLabel("Data"), 0, 2);
   regGrid->addWidget(fields_->AddEdit(op::RegisterData), 0, 3);
   regGrid->addWidget(buttons_[op::ReadRegister], 1, 0, 1, 2);
   regGrid->addWidget(buttons_[op::WriteRegister], 1, 2, 1, 2);
@@ -74,11 +51,7 @@ CViewOperations::CViewOperations(PageServices& services, QWidget* parent)
   portGrid->setColumnStretch(2, 1);
 
   // Two-digit fields need no more room than their digits.
-  for (int f : {op::Sector, op::Block, op::Register, op::RegisterData}) {
-    auto* edit = static_cast<QLineEdit*>(fields_->Control(f));
-    edit->setMaximumWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("WWWW")) + 12);
-  }
-  static_cast<QComboBox*>(fields_->Control(op::KeyType))->setMinimumContentsLength(3);
+  for (int f : {op::Block, op::Register, op::RegisterData}) FitDigits(fields_->Control(f), 2);
 
   auto* lower = new QHBoxLayout;
   lower->addWidget(reg, 1);
@@ -97,10 +70,7 @@ void CViewOperations::OnReaderChanged() {
   rules.push_back(op::kStateControl);
   std::vector<QWidget*> controls(buttons_.begin(), buttons_.end());
   controls.push_back(StateBox());
-  bool clearPending = false;
-  ApplyControlStates(controls, cardpage::DecideEnable(rules, cardpage::EnableRule::DisableFirst,
-                                                      ReaderFactsOf(Services()), &clearPending));
-  if (clearPending) ApplyPending = 0;
+  if (ApplyEnableRules(controls, rules, Services())) ApplyPending = 0;
 }
 
 void CViewOperations::Serialize(CSettingsArchive& archive) { fields_->Serialize(archive); }

@@ -6,61 +6,34 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "pages/card_page_layout.h"
+
 namespace tk = ticketing_page;
-
-namespace {
-
-QLabel* Label(const char* text) { return new QLabel(QString::fromLatin1(text)); }
-
-}  // namespace
 
 CViewTicketing::CViewTicketing(PageServices& services, QWidget* parent)
     : CPropertyPage(services, QStringLiteral("Ticketing"), parent),
       fields_(new CCardFields(tk::kPage, [this] { return Services().Device() != nullptr; }, this)) {
-  for (int c = 0; c < tk::CommandCount; ++c) {
-    auto* button = MakeCommandButton(tk::kCommands[static_cast<size_t>(c)]);
-    connect(button, &QPushButton::clicked, this, [this, c] { Run(static_cast<tk::Command>(c)); });
-    buttons_[static_cast<size_t>(c)] = button;
-  }
-  std::vector<std::string_view> keys(std::begin(cardpage::kPresetKeys), std::end(cardpage::kPresetKeys));
-  std::vector<std::string_view> types(std::begin(cardpage::kKeyTypes), std::end(cardpage::kKeyTypes));
-
-  auto* login = new QGroupBox(QStringLiteral("Mifare Login"));
-  auto* loginGrid = new QGridLayout(login);
-  loginGrid->addWidget(Label("Sector"), 0, 0);
-  loginGrid->addWidget(fields_->AddEdit(tk::Sector), 0, 1);
-  loginGrid->addWidget(Label("Type"), 0, 2);
-  QComboBox* type = fields_->AddComboBox(tk::KeyType, types);
-  type->setMinimumContentsLength(3);
-  loginGrid->addWidget(type, 0, 3);
-  loginGrid->addWidget(Label("Key"), 0, 4);
-  QComboBox* key = fields_->AddComboBox(tk::Key, keys);
-  key->setMinimumContentsLength(14);
-  loginGrid->addWidget(key, 0, 5);
-  loginGrid->addWidget(buttons_[tk::Login], 0, 6);
-  loginGrid->setColumnStretch(7, 1);
+  MakeCommandButtons(tk::kCommands, buttons_, this, [this](int c) { Run(static_cast<tk::Command>(c)); });
+  QGroupBox* login = MakeLoginGroup(*fields_, tk::Sector, tk::KeyType, tk::Key, buttons_[tk::Login]);
 
   auto* values = new QGroupBox(QStringLiteral("Value Blocks"));
   auto* grid = new QGridLayout(values);
-  grid->addWidget(Label("Block"), 0, 0);
+  grid->addWidget(CardLabel("Block"), 0, 0);
   grid->addWidget(fields_->AddEdit(tk::Block), 0, 1);
-  grid->addWidget(Label("Value"), 0, 2);
+  grid->addWidget(CardLabel("Value"), 0, 2);
   grid->addWidget(fields_->AddEdit(tk::ValueBlockData), 0, 3);
   grid->addWidget(buttons_[tk::Read], 0, 4);
   grid->addWidget(buttons_[tk::Write], 0, 5);
-  grid->addWidget(Label("Increment / Decrement Value"), 1, 0, 1, 3);
+  grid->addWidget(CardLabel("Increment / Decrement Value"), 1, 0, 1, 3);
   grid->addWidget(fields_->AddEdit(tk::Value), 1, 3);
   grid->addWidget(buttons_[tk::Increment], 1, 4);
   grid->addWidget(buttons_[tk::Decrement], 1, 5);
-  grid->addWidget(Label("Destination Block"), 2, 0, 1, 3);
+  grid->addWidget(CardLabel("Destination Block"), 2, 0, 1, 3);
   grid->addWidget(fields_->AddEdit(tk::Destination), 2, 3);
   grid->addWidget(buttons_[tk::Copy], 2, 4, 1, 2);
   grid->setColumnStretch(6, 1);
 
-  for (int f : {tk::Sector, tk::Block}) {
-    auto* edit = static_cast<QLineEdit*>(fields_->Control(f));
-    edit->setMaximumWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("WWWW")) + 12);
-  }
+  FitDigits(fields_->Control(tk::Block), 2);
   for (int f : {tk::ValueBlockData, tk::Value, tk::Destination}) {
     auto* edit = static_cast<QLineEdit*>(fields_->Control(f));
     edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("DDDDDDDDDD")) + 12);
@@ -74,11 +47,7 @@ CViewTicketing::CViewTicketing(PageServices& services, QWidget* parent)
 
 void CViewTicketing::OnReaderChanged() {
   std::vector<QWidget*> controls(buttons_.begin(), buttons_.end());
-  bool clearPending = false;
-  ApplyControlStates(controls, cardpage::DecideEnable(cardpage::EnableRules(tk::kCommands),
-                                                      cardpage::EnableRule::DisableFirst, ReaderFactsOf(Services()),
-                                                      &clearPending));
-  if (clearPending) ApplyPending = 0;
+  if (ApplyEnableRules(controls, cardpage::EnableRules(tk::kCommands), Services())) ApplyPending = 0;
 }
 
 void CViewTicketing::Serialize(CSettingsArchive& archive) { fields_->Serialize(archive); }

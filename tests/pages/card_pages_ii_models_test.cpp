@@ -36,19 +36,42 @@ cardpage::ReaderFacts Facts(int family, bool port = true) {
   return facts;
 }
 
+// One command's parameters from the factory texts with `changes`, in both protocol modes.
+template <class Command>
+struct ParameterCase {
+  const char* name;
+  Command command;
+  std::vector<std::pair<int, std::string>> changes;
+  std::string ascii;
+  std::string binary;
+};
+
+template <class Command>
+void ExpectParameters(const cardpage::PageDescription& page, const std::vector<ParameterCase<Command>>& cases,
+                      cardpage::Parameters (*build)(Command, const FieldTexts&, bool)) {
+  for (const ParameterCase<Command>& c : cases) {
+    SCOPED_TRACE(c.name);
+    const FieldTexts texts = With(page, c.changes);
+    EXPECT_EQ(build(c.command, texts, true).data, c.ascii);
+    EXPECT_EQ(build(c.command, texts, false).data, c.binary);
+  }
+}
+
+// The page's section text for `texts`, and reading it back gives the same texts.
+void ExpectSectionRoundTrip(const cardpage::PageDescription& page, const FieldTexts& texts, const std::string& expected) {
+  const std::string text = cardpage::SectionText(page, texts);
+  EXPECT_EQ(text, expected);
+  FieldTexts read = cardpage::Defaults(page);
+  ASSERT_TRUE(cardpage::ReadSection(page, text, read));
+  EXPECT_EQ(read, texts);
+}
+
 // ---- DESFire ----
 
 TEST(DesfirePage, ParametersInBothModes) {
   using namespace desfire_page;
-  struct Case {
-    const char* name;
-    Command command;
-    std::vector<std::pair<int, std::string>> changes;
-    std::string ascii;
-    std::string binary;
-  };
   const std::string key = "00112233445566778899AABBCCDDEEFF";
-  const std::vector<Case> cases = {
+  const std::vector<ParameterCase<Command>> cases = {
       {"authenticate with a 16-byte key", Authenticate, {{KeyPicc, key}}, "120000" + key,
        Bin({0x13, 0x12, 0x00, 0x00, 0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xAA, 0xBB, 0xCC,
             0xDD, 0xEE, 0xFF})},
@@ -63,12 +86,7 @@ TEST(DesfirePage, ParametersInBothModes) {
        Bin({0x06, 0x05, 0x18, 0x10, 0x00, 0x00, 0x00})},
       {"send abort transaction (item 0)", Send, {}, "011D", Bin({0x02, 0x01, 0x1D})},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const FieldTexts texts = With(kPage, c.changes);
-    EXPECT_EQ(CommandParameters(c.command, texts, true).data, c.ascii);
-    EXPECT_EQ(CommandParameters(c.command, texts, false).data, c.binary);
-  }
+  ExpectParameters(kPage, cases, &CommandParameters);
 }
 
 TEST(DesfirePage, ListAnswersNeverReadPastTheirEnd) {
@@ -109,12 +127,9 @@ TEST(DesfirePage, TidyingEnablingHintsAndSection) {
 
   const FieldTexts texts = With(kPage, {{KeyPicc, "00112233445566778899AABBCCDDEEFF"}, {AppId, "F00001"},
                                         {CommandItem, "26"}, {Data, "00000010"}});
-  const std::string text = SectionText(kPage, texts);
-  EXPECT_EQ(text, "[DESFire]\r\nKeyTag = 00\r\nKeyPICC = 00112233445566778899AABBCCDDEEFF\r\nAppID = F00001\r\n"
-                  "FileID = 00\r\nCommand = 26\r\nData = 00000010\r\n\r\n");
-  FieldTexts read = cardpage::Defaults(kPage);
-  ASSERT_TRUE(ReadSection(kPage, text, read));
-  EXPECT_EQ(read, texts);
+  ExpectSectionRoundTrip(kPage, texts,
+                         "[DESFire]\r\nKeyTag = 00\r\nKeyPICC = 00112233445566778899AABBCCDDEEFF\r\nAppID = F00001\r\n"
+                         "FileID = 00\r\nCommand = 26\r\nData = 00000010\r\n\r\n");
 }
 
 // ---- Jewel ----
@@ -194,26 +209,16 @@ TEST(JewelPage, AnswerChecks) {
   EXPECT_FALSE(CommandsEnabled(Facts(6, false)));
 
   const FieldTexts texts = With(kPage, {{Uid, "DEADBEEF"}, {Data, "55"}});
-  const std::string text = SectionText(kPage, texts);
-  EXPECT_EQ(text, "[JewelTag]\r\nUID = DEADBEEF\r\nAdd = 08\r\nData = 55\r\n\r\n");
-  FieldTexts read = cardpage::Defaults(kPage);
-  ASSERT_TRUE(ReadSection(kPage, text, read));
-  EXPECT_EQ(read, texts);
+  ExpectSectionRoundTrip(kPage, texts,
+                         "[JewelTag]\r\nUID = DEADBEEF\r\nAdd = 08\r\nData = 55\r\n\r\n");
 }
 
 // ---- MyD-S ----
 
 TEST(MydsPage, ParametersInBothModes) {
   using namespace myds_page;
-  struct Case {
-    const char* name;
-    Command command;
-    std::vector<std::pair<int, std::string>> changes;
-    std::string ascii;
-    std::string binary;
-  };
   const std::string uid = "E004010012345678";
-  const std::vector<Case> cases = {
+  const std::vector<ParameterCase<Command>> cases = {
       {"send read, no UID", Send, {}, "03A0102000", Bin({0x05, 0x03, 0xA0, 0x10, 0x20, 0x00})},
       {"send read addressed", Send, {{Options, "20"}, {Uid, uid}}, "0B20" + uid + "102000",
        Bin({0x0D, 0x0B, 0x20, 0xE0, 0x04, 0x01, 0x00, 0x12, 0x34, 0x56, 0x78, 0x10, 0x20, 0x00})},
@@ -229,12 +234,7 @@ TEST(MydsPage, ParametersInBothModes) {
       {"authenticate, option 60h", Authenticate, {{AuthOptions, "60"}, {Uid, uid}, {AuthData, "0400030000000000000000"}},
        "600400030000000000000000", Bin({0x0C, 0x60, 0x04, 0x00, 0x03, 0, 0, 0, 0, 0, 0, 0, 0})},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const FieldTexts texts = With(kPage, c.changes);
-    EXPECT_EQ(CommandParameters(c.command, texts, true).data, c.ascii);
-    EXPECT_EQ(CommandParameters(c.command, texts, false).data, c.binary);
-  }
+  ExpectParameters(kPage, cases, &CommandParameters);
 }
 
 TEST(MydsPage, TidyingEnablingHintsAndSection) {
@@ -253,12 +253,9 @@ TEST(MydsPage, TidyingEnablingHintsAndSection) {
   EXPECT_EQ(Hint(5), "Data: address(1) + data(1)");
 
   const FieldTexts texts = With(kPage, {{Uid, "E004010012345678"}, {CommandItem, "3"}, {Data, "11223344"}});
-  const std::string text = SectionText(kPage, texts);
-  EXPECT_EQ(text, "[MyD-S]\r\nUID = E004010012345678\r\nAuthOptions = 20\r\nAuthData = 4374309845238951489178\r\n"
-                  "Options = A0\r\nCommand = 3\r\nPage = 20\r\nData = 11223344\r\n\r\n");
-  FieldTexts read = cardpage::Defaults(kPage);
-  ASSERT_TRUE(ReadSection(kPage, text, read));
-  EXPECT_EQ(read, texts);
+  ExpectSectionRoundTrip(kPage, texts,
+                         "[MyD-S]\r\nUID = E004010012345678\r\nAuthOptions = 20\r\nAuthData = 4374309845238951489178\r\n"
+                         "Options = A0\r\nCommand = 3\r\nPage = 20\r\nData = 11223344\r\n\r\n");
 }
 
 }  // namespace
