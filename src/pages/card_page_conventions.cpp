@@ -233,6 +233,11 @@ std::vector<ControlRule> EnableRules(std::span<const CommandDescription> command
   return rules;
 }
 
+const ListedCommand* ListItem(std::span<const ListedCommand> list, int item) {
+  if (item < 0 || static_cast<size_t>(item) >= list.size()) return nullptr;
+  return &list[static_cast<size_t>(item)];
+}
+
 Parameters LoginParameters(std::string_view sector, std::string_view type, std::string_view key, bool ascii) {
   return ParameterBuilder(ascii).Byte(sector).Byte(type, true).Key(key).Finish();
 }

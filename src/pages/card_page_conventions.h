@@ -169,6 +169,17 @@ struct CommandDescription {
 
 std::vector<ControlRule> EnableRules(std::span<const CommandDescription> commands);
 
+// ---- A page's Command list (the card commands sent through one reader command) ----
+
+struct ListedCommand {
+  std::string_view text;  // the list item
+  uint8_t code;           // the card command code sent
+  std::string_view hint;  // what the Data field holds for it
+};
+
+// The list item numbered `item`, or nullptr outside the list.
+const ListedCommand* ListItem(std::span<const ListedCommand> list, int item);
+
 // ---- The Mifare login group (Sector, Type, Key and the Login button) ----
 
 // The preset keys in list order: the application directory's key A and key B, then the

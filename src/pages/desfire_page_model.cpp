@@ -20,8 +20,8 @@ std::string_view BinaryData(std::string_view answer) {
 }  // namespace
 
 std::string_view Hint(int item) {
-  if (item < 0 || item >= static_cast<int>(kFunctions.size())) return {};
-  return kFunctions[static_cast<size_t>(item)].hint;
+  const ListedCommand* listed = ListItem(kFunctions, item);
+  return listed != nullptr ? listed->hint : std::string_view{};
 }
 
 bool CommandsEnabled(const ReaderFacts& facts) {
@@ -40,8 +40,8 @@ Parameters CommandParameters(Command command, const FieldTexts& t, bool ascii) {
       if (ascii) return p.Value(0x02).Value(0x0D).Bytes(t[FileId]).Finish();
       return p.Value(0x02).Value(0x0D).Byte(std::string_view(t[FileId]).substr(0, 2)).Finish();
     case Send: {
-      const int item = settings::ToInt(t[CommandItem]);
-      const uint8_t code = item >= 0 && item < static_cast<int>(kFunctions.size()) ? kFunctions[static_cast<size_t>(item)].code : 0;
+      const ListedCommand* listed = ListItem(kFunctions, settings::ToInt(t[CommandItem]));
+      const uint8_t code = listed != nullptr ? listed->code : 0;
       return p.Value(static_cast<uint8_t>(ByteCount(t[Data]) + 1)).Value(code).Bytes(t[Data]).Finish();
     }
     case CommandCount: break;

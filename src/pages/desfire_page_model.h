@@ -31,14 +31,8 @@ inline constexpr PageDescription kPage{"DESFire", kFields};
 // The command letters the reader knows as its DESFire command.
 inline constexpr std::string_view kCommandName = "f";
 
-struct Function {
-  std::string_view text;
-  uint8_t code;
-  std::string_view hint;
-};
-
 // The Command list, sorted.
-inline constexpr std::array<Function, 30> kFunctions{{
+inline constexpr std::array<ListedCommand, 30> kFunctions{{
     {"Abort Transaction", 0x1D, "None"},
     {"Authenticate", 0x00, "KeyNoTag(1) + KeyNoPICC(1) / KeyPICC(16)"},
     {"Change File Settings", 0x0E, "ComSet(1) + Access(2)"},

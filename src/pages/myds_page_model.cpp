@@ -6,8 +6,8 @@
 namespace myds_page {
 
 std::string_view Hint(int item) {
-  if (item < 0 || item >= static_cast<int>(kCardCommands.size())) return {};
-  return kCardCommands[static_cast<size_t>(item)].hint;
+  const ListedCommand* listed = ListItem(kCardCommands, item);
+  return listed != nullptr ? listed->hint : std::string_view{};
 }
 
 bool CommandsEnabled(const ReaderFacts& facts) { return facts.port && facts.family == kFamilyCorvid1; }
@@ -19,8 +19,8 @@ Parameters CommandParameters(Command command, const FieldTexts& t, bool ascii) {
   if (command == Authenticate) return p.Byte(options).Bytes(uid).Bytes(t[AuthData]).Finish();
   // L counts the bytes after the Options byte: UID, code, block, 00h and the data.
   const uint8_t length = static_cast<uint8_t>(uid.size() / 2 + t[Data].size() / 2 + 3);
-  const int item = settings::ToInt(t[CommandItem]);
-  const uint8_t code = item >= 0 && item < static_cast<int>(kCardCommands.size()) ? kCardCommands[static_cast<size_t>(item)].code : 0x10;
+  const ListedCommand* listed = ListItem(kCardCommands, settings::ToInt(t[CommandItem]));
+  const uint8_t code = listed != nullptr ? listed->code : 0x10;
   return p.Value(length).Byte(options).Bytes(uid).Value(code).Byte(t[Page]).Value(0x00).Bytes(t[Data]).Finish();
 }
 

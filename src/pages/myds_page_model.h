@@ -28,14 +28,8 @@ inline constexpr std::array<FieldDescription, FieldCount> kFields{{
 
 inline constexpr PageDescription kPage{"MyD-S", kFields};
 
-struct CardCommand {
-  std::string_view text;
-  uint8_t code;
-  std::string_view hint;
-};
-
 // The Command list, sorted.
-inline constexpr std::array<CardCommand, 6> kCardCommands{{
+inline constexpr std::array<ListedCommand, 6> kCardCommands{{
     {"Read", 0x10, "Data: None"},
     {"Restricted Write", 0x00, "Data: data(4) + [access(2)]"},
     {"Restricted Write and Reread", 0x20, "Data: data(4) + [access(2)]"},

@@ -54,7 +54,7 @@ CViewDESFire::CViewDESFire(PageServices& services, QWidget* parent)
   auto* custom = new QGroupBox(QStringLiteral("Custom Command"));
   auto* customGrid = new QGridLayout(custom);
   std::vector<std::string_view> functions;
-  for (const df::Function& f : df::kFunctions) functions.push_back(f.text);
+  for (const cardpage::ListedCommand& f : df::kFunctions) functions.push_back(f.text);
   customGrid->addWidget(CardLabel("Command"), 0, 0);
   QComboBox* command = fields_->AddList(df::CommandItem, functions);
   connect(command, &QComboBox::currentIndexChanged, this, [this] { ShowHint(); });

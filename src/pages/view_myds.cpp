@@ -39,7 +39,7 @@ CViewMyDS::CViewMyDS(PageServices& services, QWidget* parent)
   auto* custom = new QGroupBox(QStringLiteral("Custom Command"));
   auto* customGrid = new QGridLayout(custom);
   std::vector<std::string_view> commands;
-  for (const md::CardCommand& c : md::kCardCommands) commands.push_back(c.text);
+  for (const cardpage::ListedCommand& c : md::kCardCommands) commands.push_back(c.text);
   customGrid->addWidget(CardLabel("Options"), 0, 0);
   customGrid->addWidget(fields_->AddEdit(md::Options), 0, 1);
   customGrid->addWidget(CardLabel("Command"), 0, 2);
